@@ -1,0 +1,54 @@
+/* The entry table, filled when the library is loaded (static data, relocated by the loader, so
+ * no call can ever see it half-filled), and the address list of the 1320 entry points. */
+#include <stddef.h>
+
+#include "entry_table.h"
+#include "kernels/kernels.h"
+
+#define KERNELS(level0, level1, level2) \
+    { { (void*)(level0), (void*)(level1), (void*)(level2), NULL, NULL } }
+#define EVERY_LEVEL(kernel) KERNELS(kernel, kernel, kernel)
+#define STRIDED(record) (232 + (record))
+
+/* An exact function has one kernel, which serves all three levels. */
+#define EXACT(fn) [fn##_record] = EVERY_LEVEL(fn##_f32_a1), \
+    [STRIDED(fn##_record)] = EVERY_LEVEL(fn##_f32_a1_strided)
+
+enum {
+    ceil_record = 0, floor_record, frac_record, nearbyint_record, rint_record, round_record,
+    trunc_record, maskadd_record,
+};
+
+vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
+    [0 ... VECMATH_RECORD_COUNT - 1] = EVERY_LEVEL(vecmath_unavailable_kernel),
+    EXACT(ceil),
+    EXACT(floor),
+    EXACT(frac),
+    EXACT(nearbyint),
+    /* rint's level-0 copy behaves exactly like level 1; level 2 takes the level-1 kernel. */
+    [rint_record] = KERNELS(rint_f32_a0, rint_f32_a1, rint_f32_a1),
+    [STRIDED(rint_record)] = KERNELS(rint_f32_a0_strided, rint_f32_a1_strided,
+                                     rint_f32_a1_strided),
+    EXACT(round),
+    EXACT(trunc),
+    EXACT(maskadd),
+};
+
+#define ADDRESSES(record, prefix, suffix) \
+    (void*)prefix##_a0##suffix, (void*)prefix##_a1##suffix, (void*)prefix##_a2##suffix,
+#define ENTRY_PLAIN ADDRESSES
+#define ENTRY_FIFTH_ONE ADDRESSES
+#define ENTRY_VALUE8 ADDRESSES
+#define ENTRY_VALUE16 ADDRESSES
+#define ENTRY_VALUE8_STRIDED ADDRESSES
+#define ENTRY_VALUE16_STRIDED ADDRESSES
+
+static void* const entry_points[VECMATH_ENTRY_POINT_COUNT] = {
+#include "entry_list.inc"
+};
+
+void* vecmath_entry_point(uint32_t j) {
+    return j < VECMATH_ENTRY_POINT_COUNT ? entry_points[j] : NULL;
+}
+
+vecmath_entry_record* vecmath_entry_table(void) { return vecmath_entry_records; }

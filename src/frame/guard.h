@@ -1,0 +1,64 @@
+// The floating-point environment guard every kernel runs inside. The prologue puts the
+// processor in one of two settings (round to nearest, every exception masked, subnormals IEEE or
+// flushed as the mode word says); the epilogue gives the caller back its own control bits and
+// keeps every exception flag raised in between. Writes to the control registers are slow, so
+// each is written only when the caller's value differs from what the kernel needs.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/platform.h"
+#include "services/services.h"
+
+namespace vecmath {
+
+inline constexpr uint32_t kMxcsrIeee = 0x1F80;   // masks set, to nearest, no FTZ/DAZ
+inline constexpr uint32_t kMxcsrFlush = 0x9FC0;  // same with flush-to-zero and denormals-are-zero
+inline constexpr uint32_t kMxcsrControlBits = 0xFFC0;
+inline constexpr uint32_t kMxcsrFlagBits = 0x3F;
+inline constexpr uint16_t kX87ExceptionMasks = 0x3F;
+inline constexpr uint32_t kModeDenormalField = 0x3C0000;
+inline constexpr uint32_t kModeFlushToZero = 0x280000;
+
+class FpEnvGuard {
+public:
+    FpEnvGuard() {
+        x87_saved_ = platform::x87_control_word();
+        if ((x87_saved_ & kX87ExceptionMasks) != kX87ExceptionMasks) {
+            platform::x87_clear_exceptions();
+            platform::x87_load_control_word(x87_saved_ | kX87ExceptionMasks);
+            x87_changed_ = true;
+        }
+        mode_ = current_mode();
+        const uint32_t target =
+            (mode_ & kModeDenormalField) == kModeFlushToZero ? kMxcsrFlush : kMxcsrIeee;
+        mxcsr_saved_ = platform::mxcsr();
+        if ((mxcsr_saved_ & kMxcsrControlBits) != target) {
+            platform::load_mxcsr(target | (mxcsr_saved_ & ~kMxcsrControlBits));
+            mxcsr_changed_ = true;
+        }
+    }
+
+    ~FpEnvGuard() {
+        if (x87_changed_) platform::x87_load_control_word(x87_saved_);
+        if (mxcsr_changed_) {
+            platform::load_mxcsr(mxcsr_saved_ | (platform::mxcsr() & kMxcsrFlagBits));
+        }
+        platform::clear_upper_halves();
+    }
+
+    FpEnvGuard(const FpEnvGuard&) = delete;
+    FpEnvGuard& operator=(const FpEnvGuard&) = delete;
+
+    // The mode word fetched by the prologue (the exponential reads its error-mode byte).
+    uint32_t mode() const { return mode_; }
+
+private:
+    uint32_t mxcsr_saved_;
+    uint32_t mode_;
+    uint16_t x87_saved_;
+    bool x87_changed_ = false;
+    bool mxcsr_changed_ = false;
+};
+
+}  // namespace vecmath

@@ -1,0 +1,80 @@
+// Signed fractional part, x - trunc(x), with the sign of x on zero results: frac(-3) = -0.
+// The subtraction is exact for every finite x. Only infinities and NaNs are finished by the
+// scalar routine.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "frame/traverse.h"
+#include "kernels/kernels.h"
+
+namespace vecmath {
+namespace {
+
+constexpr int32_t kSignBit = INT32_MIN;
+constexpr int32_t kExponentField = 0x7F800000;
+
+struct Frac {
+    static constexpr uint32_t record = 2, level = 1;
+    static constexpr uint32_t unit_block = 16;
+    static constexpr int32_t strided_block = 16;
+    static constexpr float fill = 1.0f;
+    static inline char name[] = "vecmath_frac_a1";
+
+    // Infinite lanes subtract 0 instead of t: inf - inf would raise invalid for a result the
+    // routine gives exactly.
+    static __m256 eval(__m256 x) {
+        const __m256 t = _mm256_round_ps(x, 3);  // toward zero
+        const __m256 d = _mm256_sub_ps(x, _mm256_andnot_ps(special(x), t));
+        return _mm256_or_ps(d, _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(kSignBit))));
+    }
+    static __m256 special(__m256 x) {
+        const __m256i exponent =
+            _mm256_and_si256(_mm256_castps_si256(x), _mm256_set1_epi32(kExponentField));
+        return _mm256_castsi256_ps(_mm256_cmpeq_epi32(exponent, _mm256_set1_epi32(kExponentField)));
+    }
+    static int32_t special_value(const float* in, float* out) { return frac_f32_a1_special(in, out); }
+};
+
+// The signed zeros of the routine, indexed by the sign bit of the input.
+constexpr double kSignedZero[2] = {+0.0, -0.0};
+
+}  // namespace
+}  // namespace vecmath
+
+VECMATH_DEFINE_KERNELS(frac_f32_a1, vecmath::Frac)
+
+// Complete scalar frac for any input, worked on the double image of x. With h the high word
+// without the sign and E the unbiased exponent, the bits of the double worth less than 1 are its
+// low 52 - E bits for 1 <= |x| < 2^52; clearing them leaves trunc(x).
+extern "C" int32_t frac_f32_a1_special(const float* in, float* out) {
+    const double x = *in;
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const uint32_t sign = static_cast<uint32_t>(bits >> 63);
+    const uint32_t h = static_cast<uint32_t>(bits >> 32) & 0x7FFFFFFF;
+    const uint32_t low = static_cast<uint32_t>(bits);
+    if (h - 0x3FF00000u < 0x3400000u) {  // 1 <= |x| < 2^52
+        const int32_t e = static_cast<int32_t>(h >> 20) - 1023;
+        const uint64_t fraction_bits = (uint64_t{1} << (52 - e)) - 1;
+        if ((bits & fraction_bits) == 0) {
+            *out = static_cast<float>(vecmath::kSignedZero[sign]);
+        } else {
+            const uint64_t integral_bits = bits & ~fraction_bits;
+            double integral;
+            std::memcpy(&integral, &integral_bits, sizeof integral);
+            *out = static_cast<float>(x - integral);
+        }
+    } else if (h >= 0x7FF00000u) {
+        if (h - 0x7FF00000u == 0 && low == 0) {
+            *out = static_cast<float>(vecmath::kSignedZero[sign]);  // frac(+-inf) = +-0
+        } else {
+            *out = *in + *in;  // the quieted NaN
+        }
+    } else if (h > 0x3FF00000u) {  // |x| >= 2^52: an integer
+        *out = static_cast<float>(vecmath::kSignedZero[sign]);
+    } else {  // |x| < 1
+        *out = *in;
+    }
+    return 0;
+}

@@ -1,0 +1,53 @@
+#include "entry/entry_table.h"
+#include "services/services.h"
+#include "vecmath.h"
+
+namespace vecmath {
+namespace {
+
+struct ThreadReporting {
+    uint32_t status = 0;
+    vecmath_report_handler handler = nullptr;
+    void* user = nullptr;
+};
+thread_local ThreadReporting reporting;
+
+void deliver(const vecmath_report& report) {
+    reporting.status |= 1u << report.status;
+    if (reporting.handler != nullptr) reporting.handler(&report, reporting.user);
+}
+
+}  // namespace
+
+// A one-input, one-result kernel passes its arrays twice (a1 = a2, r1 = r2); the report carries
+// the first of each.
+void report_unit(int32_t status, int32_t index, const float* a1, const float*, float* r1, float*,
+                 char* name) {
+    deliver({status, index, a1, 1, r1, 1, name});
+}
+
+void report_strided(int32_t status, int32_t index, const float* a1, int32_t inca1, const float*,
+                    int32_t, float* r1, int32_t incr1, float*, int32_t, char* name) {
+    deliver({status, index, a1, inca1, r1, incr1, name});
+}
+
+void raise_status(int32_t status) { reporting.status |= 1u << status; }
+
+}  // namespace vecmath
+
+uint32_t vecmath_status(void) { return vecmath::reporting.status; }
+
+uint32_t vecmath_clear_status(void) {
+    uint32_t status = vecmath::reporting.status;
+    vecmath::reporting.status = 0;
+    return status;
+}
+
+void vecmath_set_report_handler(vecmath_report_handler handler, void* user) {
+    vecmath::reporting.handler = handler;
+    vecmath::reporting.user = user;
+}
+
+// Stands in every entry table word without a function: it reads and writes no argument, so any
+// of the six entry shapes may reach it, and it leaves a trace the caller can test.
+extern "C" void vecmath_unavailable_kernel(void) { vecmath::raise_status(VECMATH_STATUS_UNAVAILABLE); }

@@ -1,0 +1,29 @@
+// The two library services every kernel calls: the mode store (current_mode) and the error
+// reporter (report_unit, report_strided). Both keep their state per calling thread, so kernels
+// running on several threads never share anything.
+#pragma once
+
+#include <cstdint>
+
+namespace vecmath {
+
+// The calling thread's mode word. Kernels call this exactly once per call.
+uint32_t current_mode();
+
+// Where current_mode reads the mode word. Tests swap it to count and script the calls; the
+// library itself always reads the calling thread's word set by vecmath_set_mode.
+using ModeSource = uint32_t (*)();
+extern ModeSource mode_source;
+
+// One report per element whose special-value routine returned a non-zero status. The handler
+// may overwrite the element's result; the kernel reads it back afterwards.
+void report_unit(int32_t status, int32_t index, const float* a1, const float* a2, float* r1,
+                 float* r2, char* name);
+void report_strided(int32_t status, int32_t index, const float* a1, int32_t inca1,
+                    const float* a2, int32_t inca2, float* r1, int32_t incr1, float* r2,
+                    int32_t incr2, char* name);
+
+// Sets bit (1 << status) of the calling thread's status mask without a report.
+void raise_status(int32_t status);
+
+}  // namespace vecmath

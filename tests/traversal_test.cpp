@@ -1,0 +1,163 @@
+// The traversal: which elements are read and written, in every block size and walk, with the
+// arrays placed against inaccessible pages so that any access past them faults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/guarded_memory.h"
+#include "support/probe_formula.h"
+
+namespace {
+
+using namespace vecmath::test;
+
+constexpr float kUntouched = -12345.0f;
+
+using UnitKernel = void (*)(uint32_t, const float*, float*);
+using StridedKernel = void (*)(int32_t, const float*, int32_t, float*, int32_t);
+
+template <class F>
+void unit(uint32_t n, const float* a, float* r) {
+    vecmath::unit_stride<F>(n, a, r);
+}
+template <class F>
+void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
+    vecmath::strided<F>(n, a, inca, r, incr);
+}
+
+// Inputs 1, -2, 3, -4, ...: every other element is a special lane of the probe (when it has
+// special lanes at all) and the statuses cycle through all codes.
+float input(int i, bool with_special) {
+    const float x = static_cast<float>(i + 1);
+    return with_special && i % 2 == 1 ? -x : x;
+}
+
+class Traversal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = vecmath_entry_table()[kProbeRecord];
+        vecmath_set_report_handler(nullptr, nullptr);
+    }
+    void TearDown() override {
+        vecmath_entry_table()[kProbeRecord] = saved_;
+        vecmath_clear_status();
+    }
+    // The strided kernels hand both-strides-1 calls to word 0 of the probe record.
+    void install(UnitKernel k) { vecmath_entry_table()[kProbeRecord].word[0] = reinterpret_cast<void*>(k); }
+    vecmath_entry_record saved_;
+};
+
+struct UnitCase {
+    const char* name;
+    UnitKernel kernel;
+    bool with_special;
+};
+
+TEST_F(Traversal, UnitStrideReadsAndWritesExactlyTheFirstNElements) {
+    const UnitCase cases[] = {
+        {"B=32", unit<Probe<32, 4>>, true},
+        {"B=16", unit<Probe<16, 4>>, true},
+        {"B=8", unit<Probe<8, 4>>, true},
+        {"B=32 plain", unit<PlainProbe<32, 2>>, false},
+    };
+    for (const UnitCase& c : cases) {
+        for (uint32_t n : {0u, 1u, 7u, 8u, 9u, 31u, 32u, 33u, 45u, 64u, 100u}) {
+            SCOPED_TRACE(std::string(c.name) + ", n = " + std::to_string(n));
+            GuardedFloats a(n), r(n);  // both end at an inaccessible page
+            for (uint32_t i = 0; i < n; ++i) a.begin()[i] = input(static_cast<int>(i), c.with_special);
+            std::fill(r.begin(), r.end(), kUntouched);
+            c.kernel(n, a.begin(), r.begin());
+            for (uint32_t i = 0; i < n; ++i) {
+                ASSERT_EQ(r.begin()[i], probe_result(a.begin()[i])) << "element " << i;
+            }
+        }
+    }
+}
+
+struct StridedCase {
+    const char* name;
+    StridedKernel kernel;
+    UnitKernel unit;
+    bool with_special;
+};
+
+const StridedCase kWalks[] = {
+    {"pair", strided<PlainProbe<32, 2>>, unit<PlainProbe<32, 2>>, false},
+    {"quad", strided<Probe<32, 4>>, unit<Probe<32, 4>>, true},
+    {"vector 8", strided<Probe<32, 8>>, unit<Probe<32, 8>>, true},
+    {"vector 16", strided<Probe<16, 16>>, unit<Probe<16, 16>>, true},
+    {"vector 32", strided<Probe<32, 32>>, unit<Probe<32, 32>>, true},
+};
+
+// Places n elements of stride inc in a guarded region so that the extreme elements touch its
+// ends: the pointer to element 0.
+float* place(GuardedFloats& region, int32_t n, int32_t inc) {
+    if (inc > 0) return region.end() - 1 - static_cast<ptrdiff_t>(n - 1) * inc;
+    if (inc < 0) return region.begin() + static_cast<ptrdiff_t>(n - 1) * -inc;
+    return region.end() - 1;
+}
+
+size_t span(int32_t n, int32_t inc) { return static_cast<size_t>(n - 1) * static_cast<size_t>(std::abs(inc)) + 1; }
+
+TEST_F(Traversal, StridedWalksVisitExactlyTheStridedElementsInOrder) {
+    const std::pair<int32_t, int32_t> strides[] = {{1, 3}, {3, 1}, {2, 2},   {-1, 1}, {1, -1},
+                                                   {-2, -3}, {0, 1}, {0, 2}, {2, 0},  {0, 0},
+                                                   {1, 1}, {5, -2}};
+    for (const StridedCase& walk : kWalks) {
+        install(walk.unit);
+        for (auto [inca, incr] : strides) {
+            for (int32_t n : {1, 2, 3, 5, 8, 31, 33, 70}) {
+                SCOPED_TRACE(std::string(walk.name) + ", inca " + std::to_string(inca) + ", incr " +
+                             std::to_string(incr) + ", n " + std::to_string(n));
+                GuardedFloats in(span(n, inca)), out(span(n, incr));
+                float* a = place(in, n, inca);
+                float* r = place(out, n, incr);
+                std::vector<float> expected(out.size(), kUntouched);
+                std::fill(out.begin(), out.end(), kUntouched);
+                float* expected_r = expected.data() + (r - out.begin());
+                for (int32_t i = 0; i < n; ++i) {
+                    // with inca = 0 every element is a[0]; later writes overwrite earlier ones
+                    a[static_cast<ptrdiff_t>(i) * inca] = input(i, walk.with_special);
+                }
+                for (int32_t i = 0; i < n; ++i) {
+                    expected_r[static_cast<ptrdiff_t>(i) * incr] = probe_result(a[static_cast<ptrdiff_t>(i) * inca]);
+                }
+                walk.kernel(n, a, inca, r, incr);
+                for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out.begin()[k], expected[k]) << "slot " << k;
+            }
+        }
+    }
+}
+
+TEST_F(Traversal, NegativeCountReadsAndWritesNothing) {
+    float in[8] = {1, -2, 3, -4, 5, -6, 7, -8}, out[8];
+    for (const StridedCase& walk : kWalks) {
+        install(walk.unit);
+        for (auto [inca, incr] : {std::pair{2, 1}, {1, 1}, {-1, 2}}) {
+            std::fill(std::begin(out), std::end(out), kUntouched);
+            walk.kernel(-1, in, inca, out, incr);
+            walk.kernel(INT32_MIN, in, inca, out, incr);
+            for (float v : out) EXPECT_EQ(v, kUntouched) << walk.name << ", inca " << inca;
+        }
+    }
+    EXPECT_EQ(vecmath_status(), 0u);
+}
+
+// Every block reads all its inputs before it writes a result, so r = a computes in place.
+TEST_F(Traversal, InPlace) {
+    std::vector<float> data(77), original(77);
+    for (int i = 0; i < 77; ++i) original[i] = input(i, true);
+    data = original;
+    unit<Probe<32, 32>>(77, data.data(), data.data());
+    for (int i = 0; i < 77; ++i) ASSERT_EQ(data[i], probe_result(original[i]));
+    for (const StridedCase& walk : kWalks) {
+        data = original;
+        walk.kernel(39, data.data(), 2, data.data(), 2);
+        for (int i = 0; i < 77; ++i) {
+            ASSERT_EQ(data[i], i % 2 == 0 ? probe_result(original[i]) : original[i]) << walk.name << " " << i;
+        }
+    }
+}
+
+}  // namespace
