@@ -7,10 +7,7 @@
 
 #include <stdint.h>
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
+/* Family headers declare their kernels with these, inside extern "C". */
 #define VECMATH_DECLARE_KERNELS(fn, level)                                              \
     void fn##_f32_a##level(uint32_t n, const float* a, float* r);                       \
     void fn##_f32_a##level##_strided(int32_t n, const float* a, int32_t inca, float* r, \
@@ -18,20 +15,7 @@ extern "C" {
 #define VECMATH_DECLARE_SPECIAL(fn, level) \
     int32_t fn##_f32_a##level##_special(const float* in, float* out);
 
-/* Rounding family: exact, one kernel pair serves every level (rint has a level-0 copy). */
-VECMATH_DECLARE_KERNELS(ceil, 1)
-VECMATH_DECLARE_KERNELS(floor, 1)
-VECMATH_DECLARE_KERNELS(frac, 1)
-VECMATH_DECLARE_SPECIAL(frac, 1)
-VECMATH_DECLARE_KERNELS(nearbyint, 1)
-VECMATH_DECLARE_KERNELS(rint, 1)
-VECMATH_DECLARE_KERNELS(rint, 0)
-VECMATH_DECLARE_KERNELS(round, 1)
-VECMATH_DECLARE_KERNELS(trunc, 1)
-VECMATH_DECLARE_KERNELS(maskadd, 1)
-
-#ifdef __cplusplus
-}
-#endif
+/* One header per function family. */
+#include "kernels/rounding/rounding.h"
 
 #endif
