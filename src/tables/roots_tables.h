@@ -405,10 +405,9 @@ alignas(64) inline constexpr double sqrt_a0_special_seed[512] = {
 inline constexpr double sqrt_a0_special_split = 0x1.0000002p+27;
 
 // invsqrt, level 1.
-inline constexpr uint32_t invsqrt_a1_seed_mask = 0xFFFFF000u;
 inline constexpr float invsqrt_a1_c1 = -0x1p-1f;
-inline constexpr float invsqrt_a1_c2 = 0x1.800014p-2f;
-inline constexpr float invsqrt_a1_c3 = -0x1.40569p-2f;
+inline constexpr float invsqrt_a1_c2 = 0x1.80000ep-2f;
+inline constexpr float invsqrt_a1_c3 = -0x1.3fffc2p-2f;
 alignas(64) inline constexpr double invsqrt_a1_special_seed[65] = {
     0x1p+0, 0x1.f82ec882c0f9bp-1, 0x1.f0b6848d2af1cp-1, 0x1.e990cdad55ed2p-1,
     0x1.e2b7dddfefa66p-1, 0x1.dc267bea45549p-1, 0x1.d5d7ea914b937p-1, 0x1.cfc7da32a9213p-1,

@@ -89,11 +89,10 @@ def sqrt_seed():
 
 
 # --- invsqrt.
-# Level 1: y0 keeps its 11 leading fraction bits (so y0*y0 is exact); with the approximation's
-# relative error of at most 1.5 * 2^-12 and the truncation below 2^-11, e = y0^2 x - 1 lies in
-# [-2^-9, 2^-10]; e*(c1 + c2 e + c3 e^2) approximates (1 + e)^(-1/2) - 1 there.
-INVSQRT_MASK = (0xFFFFFFFF << 12) & 0xFFFFFFFF
-INVSQRT_A1 = fpminimax("(1 + x)^(-1/2) - 1", [1, 2, 3], "single", "-2^-9", "2^-10")
+# Level 1: e = y0^2 x - 1 is formed almost exactly from the unrounded seed y0, whose relative
+# error of at most 1.5 * 2^-12 keeps e within [-2^-10, 2^-10]; e*(c1 + c2 e + c3 e^2)
+# approximates (1 + e)^(-1/2) - 1 there.
+INVSQRT_A1 = fpminimax("(1 + x)^(-1/2) - 1", [1, 2, 3], "single", "-2^-10", "2^-10")
 # Level 0: one Newton step y0 (3 - x y0^2) / 2, as e = x y0 y0 - A, r = e * (y0 B).
 NEWTON_A, NEWTON_B = 3.0, -0.5
 # The routine: U[j + 32p] = 1/sqrt((1 + j/32) 2^p); w = 1 - y0^2 l is then at most 1/64 in
@@ -164,7 +163,6 @@ def main():
     for level in (1, 0):
         out.append(f"\n// invsqrt, level {level}.\n")
         if level == 1:
-            out.append(f"inline constexpr uint32_t invsqrt_a1_seed_mask = 0x{INVSQRT_MASK:08X}u;\n")
             for k, c in enumerate(INVSQRT_A1, 1):
                 out.append(scalar("float", f"invsqrt_a1_c{k}", c, single_literal))
         else:

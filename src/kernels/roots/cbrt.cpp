@@ -74,7 +74,7 @@ struct CbrtSpecialTables {
 // its root computed by the level-1 method (each operation rounded on its own) and scaled back
 // by 2^-42; both scalings are exact.
 inline int32_t cube_root_special(const float* in, float* out, const CbrtSpecialTables& tab) {
-    const float b = *in * 1.0f;
+    const float b = *in * platform::opaque(1.0f);
     const uint32_t exponent = bits(b) & 0x7F800000u;
     if (exponent == 0x7F800000u) {
         *out = b + b;  // +-inf, or the quieted NaN

@@ -93,9 +93,11 @@ inline int32_t reciprocal_cube_root_special(const float* in, float* out,
     }
     const uint64_t db = bits(d);
     const int32_t h = static_cast<int32_t>((db >> 52) & 0x7FF) - 1023;
-    // floor(h/3) from the high word of h * 0x55555556 (h/3 rounded toward zero), made a floor.
+    // floor(h/3): the high word of h * 0x55555556 is h/3 within one, corrected so that the
+    // remainder rho is 0, 1 or 2.
     int32_t q = static_cast<int32_t>((static_cast<int64_t>(h) * 0x55555556LL) >> 32);
     if (h - 3 * q < 0) q -= 1;
+    if (h - 3 * q > 2) q += 1;
     const int32_t rho = h - 3 * q;
     const double l = from_bits((db & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     double l_rho = l;

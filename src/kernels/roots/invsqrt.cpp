@@ -1,8 +1,12 @@
 // Reciprocal square root 1/sqrt(x) from the approximation y0 (relative error at most
 // 1.5 * 2^-12):
-//   level 1: y0 keeps its 11 leading fraction bits, so q = y0^2 is exact and e = q x - 1 is the
-//            seed's residual almost exactly; r = y0 + y0 (e p(e)) with e p(e) the minimax cubic
-//            for (1 + e)^(-1/2) - 1, so r = y0 (1 + e)^(-1/2) to third order
+//   level 1: the seed's residual e = y0^2 x - 1, formed almost exactly from s = x y0 and its
+//            rounding error; r = y0 + y0 (e p(e)) with e p(e) the minimax cubic for
+//            (1 + e)^(-1/2) - 1, so r = y0 (1 + e)^(-1/2) to third order.
+//            (The residual is not taken as y0^2 x - 1 with y0 cut to 12 bits for an exact square:
+//            for x above 2^126 that square is subnormal, losing bits under IEEE handling, raising
+//            underflow, and flushed to zero under the flush mode. x y0 ~ sqrt(x) and its error
+//            stay normal for every normal x.)
 //   level 0: one Newton step, r = y0 (3 - x y0^2) / 2 as (x y0 y0 - 3) (-y0/2)
 // The fast level is served by the level-0 kernel: its relative error is far inside the fast
 // level's bound and it costs two operations fewer than level 1.
@@ -36,10 +40,10 @@ struct InvsqrtKernel : Kernel<10, Level, 32, StridedBlock> {
 struct InvsqrtAccurate : InvsqrtKernel<1, 8> {
     static inline char name[] = "vecmath_invsqrt_a1";
     static __m256 eval(__m256 x) {
-        const __m256 y0 = _mm256_and_ps(quiet_seed(x),
-                                        as_float(splat(static_cast<int32_t>(t::invsqrt_a1_seed_mask))));
-        const __m256 q = _mm256_mul_ps(y0, y0);
-        const __m256 e = _mm256_fmsub_ps(q, x, splat(1.0f));
+        const __m256 y0 = quiet_seed(x);
+        const __m256 s = _mm256_mul_ps(x, y0);
+        const __m256 s_error = _mm256_fmsub_ps(x, y0, s);  // x y0 = s + s_error exactly
+        const __m256 e = _mm256_fmadd_ps(y0, s_error, _mm256_fmsub_ps(y0, s, splat(1.0f)));
         const __m256 p = _mm256_fmadd_ps(_mm256_fmadd_ps(splat(t::invsqrt_a1_c3), e,
                                                          splat(t::invsqrt_a1_c2)),
                                          e, splat(t::invsqrt_a1_c1));

@@ -89,7 +89,7 @@ inline int32_t square_root_special(const float* in, float* out, const double* se
     if (d == 0.0) {
         // The zero that d holds, with x's sign: under the flush mode a subnormal x gives a zero,
         // never itself.
-        *out = static_cast<float>(d);
+        *out = static_cast<float>(platform::opaque(d));
         return 0;
     }
     if (b >> 31) {

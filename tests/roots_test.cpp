@@ -1,0 +1,339 @@
+// The reciprocal and root family: special values with their statuses and flags, subnormals
+// under both subnormal settings, the edges of the vector paths, symmetry, strided forms and a
+// sampled accuracy check against double precision.
+#include <gtest/gtest.h>
+#include <immintrin.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "kernels/kernels.h"
+#include "support/fp_state.h"
+#include "vecmath.h"
+
+namespace {
+
+using namespace vecmath::test;
+
+using Unit = void (*)(uint32_t, const float*, float*);
+using Strided = void (*)(int32_t, const float*, int32_t, float*, int32_t);
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNan = std::numeric_limits<float>::quiet_NaN();
+const float kMaxSubnormal = from_bits(0x007FFFFF);
+const float kMinSubnormal = from_bits(0x00000001);
+const float kMin = std::numeric_limits<float>::min();
+const float kMax = std::numeric_limits<float>::max();
+
+struct Function {
+    const char* name;
+    Unit level[3];  // the kernels behind words 0, 1, 2 of the record
+    Strided strided[3];
+    double (*reference)(double);
+};
+
+#define LEVELS(fn) {vecmath_##fn##_a0, vecmath_##fn##_a1, vecmath_##fn##_a2}, \
+    {vecmath_##fn##_a0_strided, vecmath_##fn##_a1_strided, vecmath_##fn##_a2_strided}
+const Function kFunctions[] = {
+    {"inv", LEVELS(inv), [](double x) { return 1.0 / x; }},
+    {"sqrt", LEVELS(sqrt), [](double x) { return std::sqrt(x); }},
+    {"invsqrt", LEVELS(invsqrt), [](double x) { return 1.0 / std::sqrt(x); }},
+    {"cbrt", LEVELS(cbrt), [](double x) { return std::cbrt(x); }},
+    {"invcbrt", LEVELS(invcbrt), [](double x) { return 1.0 / std::cbrt(x); }},
+};
+#undef LEVELS
+
+const Function& function(const std::string& name) {
+    for (const Function& f : kFunctions) {
+        if (name == f.name) return f;
+    }
+    throw std::invalid_argument(name);
+}
+
+bool same(float got, float want) {
+    return std::isnan(want) ? std::isnan(got) : bits(got) == bits(want);
+}
+
+struct Report {
+    int32_t status, index;
+    float result_during_report;
+};
+
+struct Recorder {
+    std::vector<Report> reports;
+    static void handle(const vecmath_report* report, void* user) {
+        const float* element = report->r + static_cast<ptrdiff_t>(report->index) * report->incr;
+        static_cast<Recorder*>(user)->reports.push_back({report->status, report->index, *element});
+    }
+};
+
+class Roots : public ::testing::Test {
+protected:
+    void SetUp() override { vecmath_set_report_handler(&Recorder::handle, &recorder_); }
+    void TearDown() override {
+        vecmath_set_report_handler(nullptr, nullptr);
+        vecmath_set_mode(0);
+    }
+    FpStateRestorer restore_;
+    Recorder recorder_;
+};
+
+constexpr uint32_t kCheckedFlags = kInvalid | kDivideByZero | kOverflow;
+
+struct SpecialCase {
+    const char* fn;
+    float x, want;
+    int32_t status;
+    uint32_t flags;  // exactly these of invalid, divide-by-zero and overflow
+};
+
+// Runs one element at every level between ordinary elements (so it sits in a block of the main
+// loop) and alone (the tail), and checks result, reports and flags.
+void check_special_cases(Recorder& recorder, const std::vector<SpecialCase>& cases) {
+    for (const SpecialCase& c : cases) {
+        const Function& f = function(c.fn);
+        for (int level = 0; level < 3; ++level) {
+            for (uint32_t n : {1u, 40u}) {
+                std::vector<float> a(n, 1.0f), r(n, -7.0f);
+                const uint32_t at = n / 2;
+                a[at] = c.x;
+                recorder.reports.clear();
+                set_mxcsr(0x1F80);
+                f.level[level](n, a.data(), r.data());
+                const uint32_t raised = flags() & kCheckedFlags;
+                set_mxcsr(0x1F80);
+                const std::string what = std::string(c.fn) + "(" + std::to_string(c.x) +
+                                         ") level " + std::to_string(level) + " n " +
+                                         std::to_string(n);
+                EXPECT_TRUE(same(r[at], c.want)) << what << " = " << r[at];
+                EXPECT_EQ(raised, c.flags) << what;
+                if (c.status == 0) {
+                    EXPECT_TRUE(recorder.reports.empty()) << what;
+                } else {
+                    ASSERT_EQ(recorder.reports.size(), 1u) << what;
+                    EXPECT_EQ(recorder.reports[0].status, c.status) << what;
+                    EXPECT_EQ(recorder.reports[0].index, static_cast<int32_t>(at)) << what;
+                    EXPECT_TRUE(same(recorder.reports[0].result_during_report, c.want)) << what;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Roots, SpecialValuesStatusesAndFlags) {
+    check_special_cases(recorder_, {
+        {"inv", 0.0f, kInf, 2, kDivideByZero},        {"inv", -0.0f, -kInf, 2, kDivideByZero},
+        {"inv", kInf, 0.0f, 0, 0},                     {"inv", -kInf, -0.0f, 0, 0},
+        {"inv", kNan, kNan, 0, 0},                     {"inv", 0x1p127f, 0x1p-127f, 0, 0},
+        {"inv", kMaxSubnormal, 1.0f / kMaxSubnormal, 0, 0},
+        {"inv", -kMinSubnormal, -kInf, 0, kOverflow},
+        {"sqrt", -1.0f, kNan, 1, kInvalid},            {"sqrt", -0.0f, -0.0f, 0, 0},
+        {"sqrt", 0.0f, 0.0f, 0, 0},                    {"sqrt", kInf, kInf, 0, 0},
+        {"sqrt", -kInf, kNan, 1, kInvalid},            {"sqrt", kNan, kNan, 0, 0},
+        {"sqrt", -kMinSubnormal, kNan, 1, kInvalid},   {"sqrt", 0x1p-148f, 0x1p-74f, 0, 0},
+        {"invsqrt", 0.0f, kInf, 2, kDivideByZero},     {"invsqrt", -0.0f, -kInf, 2, kDivideByZero},
+        {"invsqrt", -1.0f, kNan, 1, kInvalid},         {"invsqrt", -kInf, kNan, 1, kInvalid},
+        {"invsqrt", kInf, 0.0f, 0, 0},                 {"invsqrt", kNan, kNan, 0, 0},
+        {"invsqrt", 0x1p-148f, 0x1p74f, 0, 0},
+        {"cbrt", 0.0f, 0.0f, 0, 0},                    {"cbrt", -0.0f, -0.0f, 0, 0},
+        {"cbrt", kInf, kInf, 0, 0},                    {"cbrt", -kInf, -kInf, 0, 0},
+        {"cbrt", kNan, kNan, 0, 0},                    {"cbrt", 0x1p-147f, 0x1p-49f, 0, 0},
+        {"cbrt", -0x1p-147f, -0x1p-49f, 0, 0},
+        {"invcbrt", 0.0f, kInf, 2, kDivideByZero},     {"invcbrt", -0.0f, -kInf, 2, kDivideByZero},
+        {"invcbrt", kInf, 0.0f, 0, 0},                 {"invcbrt", -kInf, -0.0f, 0, 0},
+        {"invcbrt", kNan, kNan, 0, 0},                 {"invcbrt", 0x1p-147f, 0x1p49f, 0, 0},
+        {"invcbrt", -0x1p-147f, -0x1p49f, 0, 0},
+    });
+}
+
+// Under the flush mode a subnormal input is a zero of its sign, and a result that would be
+// subnormal is a zero.
+TEST_F(Roots, FlushModeReadsSubnormalsAsZeros) {
+    vecmath_set_mode(VECMATH_MODE_FTZDAZ);
+    check_special_cases(recorder_, {
+        {"inv", kMaxSubnormal, kInf, 2, kDivideByZero},
+        {"inv", -kMinSubnormal, -kInf, 2, kDivideByZero},
+        {"inv", 0x1p127f, 0.0f, 0, 0},
+        {"sqrt", kMaxSubnormal, 0.0f, 0, 0},           {"sqrt", -kMaxSubnormal, -0.0f, 0, 0},
+        {"invsqrt", kMaxSubnormal, kInf, 2, kDivideByZero},
+        {"invsqrt", -kMinSubnormal, -kInf, 2, kDivideByZero},
+        {"cbrt", kMaxSubnormal, 0.0f, 0, 0},           {"cbrt", -kMinSubnormal, -0.0f, 0, 0},
+        {"invcbrt", kMaxSubnormal, kInf, 2, kDivideByZero},
+        {"invcbrt", -kMinSubnormal, -kInf, 2, kDivideByZero},
+    });
+}
+
+float approximate_reciprocal(float x) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x))); }
+float approximate_reciprocal_sqrt(float x) { return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x))); }
+
+float call(Unit kernel, float x) {
+    float r;
+    kernel(1, &x, &r);
+    return r;
+}
+
+// The fast levels show which path a lane took: the vector path returns the processor's
+// approximation (or a product with it), the scalar routine the correctly rounded value.
+TEST_F(Roots, VectorPathBoundaries) {
+    const float inv_top = from_bits(0x7E7FE800), inv_beyond = from_bits(0x7E7FE801);
+    ASSERT_NE(approximate_reciprocal(inv_top), 1.0f / inv_top);
+    EXPECT_EQ(call(inv_f32_a2, inv_top), approximate_reciprocal(inv_top));
+    ASSERT_NE(approximate_reciprocal(inv_beyond), 1.0f / inv_beyond);
+    EXPECT_EQ(call(inv_f32_a2, inv_beyond), 1.0f / inv_beyond);
+    EXPECT_EQ(call(inv_f32_a0, inv_beyond), 1.0f / inv_beyond);
+    EXPECT_EQ(call(inv_f32_a2, kMin), approximate_reciprocal(kMin));
+    // The approximation reads subnormals as zero (an infinite result); the routine divides.
+    EXPECT_EQ(call(inv_f32_a2, kMaxSubnormal), 1.0f / kMaxSubnormal);
+    EXPECT_EQ(call(inv_f32_a0, kMaxSubnormal), 1.0f / kMaxSubnormal);
+
+    for (float x : {kMin, kMax}) {
+        EXPECT_EQ(call(sqrt_f32_a2, x), x * approximate_reciprocal_sqrt(x)) << x;
+    }
+    ASSERT_NE(kMax * approximate_reciprocal_sqrt(kMax), std::sqrt(kMax));
+    const float below_min = from_bits(0x007FFFFF);
+    EXPECT_EQ(call(sqrt_f32_a2, below_min), static_cast<float>(std::sqrt(double{below_min})));
+    EXPECT_EQ(call(sqrt_f32_a2, kInf), kInf);
+
+    // cbrt(2^-126) = 2^-42 exactly; the fast vector formula misses it by its polynomial error,
+    // while the routine's result for the largest subnormal is within one unit.
+    for (Unit fast : {cbrt_f32_a2, invcbrt_f32_a2}) {
+        const float exact = fast == cbrt_f32_a2 ? 0x1p-42f : 0x1p42f;
+        const float got = call(fast, kMin);
+        EXPECT_NE(got, exact);
+        EXPECT_NEAR(got / exact, 1.0f, 0x1p-14f);
+    }
+    const double cbrt_below = std::cbrt(double{below_min});
+    EXPECT_NEAR(call(cbrt_f32_a2, below_min), cbrt_below, 0x1p-23 * cbrt_below);
+    EXPECT_NEAR(call(invcbrt_f32_a2, below_min), 1.0 / cbrt_below, 0x1p-23 / cbrt_below);
+}
+
+// A block of zeros and infinities takes no invalid operation anywhere: neither the vector
+// formulas (which would meet 0 * inf) nor the routines, whose results are exact.
+TEST_F(Roots, NoInvalidFlagFromZerosAndInfinities) {
+    std::vector<float> a(64), r(64);
+    for (size_t i = 0; i < a.size(); ++i) a[i] = i % 3 == 0 ? 0.0f : i % 3 == 1 ? -0.0f : kInf;
+    for (const Function& f : kFunctions) {
+        for (int level = 0; level < 3; ++level) {
+            set_mxcsr(0x1F80);
+            f.level[level](static_cast<uint32_t>(a.size()), a.data(), r.data());
+            EXPECT_EQ(flags() & kInvalid, 0u) << f.name << " level " << level;
+        }
+    }
+    // Negative numbers add exactly the routine's own invalid operation for their NaN results,
+    // and nothing from the vector path of sqrt at the same time.
+    for (size_t i = 0; i < a.size(); i += 4) a[i] = -2.0f;
+    for (int level = 0; level < 3; ++level) {
+        set_mxcsr(0x1F80);
+        sqrt_f32_a1(static_cast<uint32_t>(a.size()), a.data(), r.data());
+        EXPECT_EQ(flags() & kCheckedFlags, kInvalid);
+    }
+}
+
+// Inputs over every binade, both signs, specials and subnormals.
+std::vector<float> sample_inputs(uint32_t step) {
+    std::vector<float> x;
+    for (uint64_t b = 0; b <= 0xFFFFFFFFull; b += step) x.push_back(from_bits(static_cast<uint32_t>(b)));
+    for (float v : {0.0f, -0.0f, kInf, -kInf, kNan, kMin, kMax, kMaxSubnormal, 1.0f, 8.0f, -8.0f}) {
+        x.push_back(v);
+    }
+    return x;
+}
+
+TEST_F(Roots, CubeRootsAreOddBitForBit) {
+    std::vector<float> x = sample_inputs(4099);
+    std::vector<float> minus_x(x.size()), r(x.size()), r_minus(x.size());
+    for (size_t i = 0; i < x.size(); ++i) minus_x[i] = -x[i];
+    for (const char* name : {"cbrt", "invcbrt"}) {
+        for (Unit kernel : function(name).level) {
+            kernel(static_cast<uint32_t>(x.size()), x.data(), r.data());
+            kernel(static_cast<uint32_t>(x.size()), minus_x.data(), r_minus.data());
+            for (size_t i = 0; i < x.size(); ++i) {
+                if (std::isnan(x[i])) continue;
+                ASSERT_EQ(bits(r_minus[i]), bits(r[i]) ^ 0x80000000u) << name << " x = " << x[i];
+            }
+        }
+    }
+}
+
+// Every strided walk (quad, vector of 8, 16 and 32, scalar tail) gives the unit-stride results
+// and the same reports, for inputs, result strides of either sign and the broadcast stride 0.
+TEST_F(Roots, StridedResultsEqualUnitStrideResults) {
+    std::vector<float> x = sample_inputs(1000003);
+    x.resize(4291);  // a scalar tail for every block size
+    const int32_t n = static_cast<int32_t>(x.size());
+    for (const Function& f : kFunctions) {
+        for (int level = 0; level < 3; ++level) {
+            std::vector<float> want(x.size());
+            recorder_.reports.clear();
+            f.level[level](static_cast<uint32_t>(n), x.data(), want.data());
+            const std::vector<Report> want_reports = recorder_.reports;
+            struct Strides {
+                int32_t inca, incr;
+            };
+            for (Strides s : {Strides{1, 2}, Strides{3, 1}, Strides{-2, -3}}) {
+                std::vector<float> a(x.size() * 3 + 1), r(x.size() * 3 + 1);
+                const ptrdiff_t a0 = s.inca < 0 ? static_cast<ptrdiff_t>(a.size()) - 1 : 0;
+                const ptrdiff_t r0 = s.incr < 0 ? static_cast<ptrdiff_t>(r.size()) - 1 : 0;
+                for (int32_t i = 0; i < n; ++i) a[a0 + static_cast<ptrdiff_t>(i) * s.inca] = x[i];
+                recorder_.reports.clear();
+                f.strided[level](n, a.data() + a0, s.inca, r.data() + r0, s.incr);
+                ASSERT_EQ(recorder_.reports.size(), want_reports.size()) << f.name << " level " << level;
+                for (size_t k = 0; k < want_reports.size(); ++k) {
+                    EXPECT_EQ(recorder_.reports[k].index, want_reports[k].index);
+                    EXPECT_EQ(recorder_.reports[k].status, want_reports[k].status);
+                }
+                for (int32_t i = 0; i < n; ++i) {
+                    ASSERT_TRUE(same(r[r0 + static_cast<ptrdiff_t>(i) * s.incr], want[i]))
+                        << f.name << " level " << level << " inca " << s.inca << " x = " << x[i];
+                }
+            }
+            const float one = 0x1.8p3f;
+            std::vector<float> r(9);
+            f.strided[level](9, &one, 0, r.data(), 1);
+            for (float v : r) EXPECT_EQ(v, call(f.level[level], one)) << f.name;
+        }
+    }
+}
+
+// Error of got against the exact value ref, in units in the last place of ref rounded to single.
+double ulp_error(float got, double ref) {
+    const float rounded = static_cast<float>(ref);
+    const int exponent = std::max(std::ilogb(rounded), -126);
+    return std::fabs(got - ref) / std::ldexp(1.0, exponent - 23);
+}
+
+// Sampled accuracy over all finite inputs (the exhaustive figures are in docs/accuracy.md):
+// level 1 within one unit (inv correctly rounded), level 0 within four, level 2 within 2^-11
+// relative; subnormal inputs under IEEE handling included.
+TEST_F(Roots, SampledAccuracyWithinTheLevelBounds) {
+    std::vector<float> x = sample_inputs(14057);
+    for (uint32_t b = 1; b < 0x00800000u; b += 1021) x.push_back(from_bits(b));
+    std::vector<float> r(x.size());
+    const double level_ulps[2] = {4.0, 1.0};
+    for (const Function& f : kFunctions) {
+        for (int level = 0; level < 3; ++level) {
+            f.level[level](static_cast<uint32_t>(x.size()), x.data(), r.data());
+            for (size_t i = 0; i < x.size(); ++i) {
+                const double ref = f.reference(x[i]);
+                const float rounded = static_cast<float>(ref);
+                if (!std::isfinite(rounded) || rounded == 0.0f) {
+                    ASSERT_TRUE(same(r[i], rounded)) << f.name << " level " << level << " x = " << x[i];
+                    continue;
+                }
+                const std::string what = std::string(f.name) + " level " + std::to_string(level) +
+                                         " x = " + std::to_string(x[i]);
+                if (level == 2) {
+                    ASSERT_LE(std::fabs(r[i] - ref), 0x1p-11 * std::fabs(ref)) << what;
+                } else if (level == 1 && std::string(f.name) == "inv") {
+                    ASSERT_EQ(r[i], rounded) << what;
+                } else {
+                    ASSERT_LE(ulp_error(r[i], ref), level_ulps[level]) << what << " = " << r[i];
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
