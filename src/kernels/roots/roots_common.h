@@ -34,7 +34,8 @@ inline __m256 outside_positive_normals(__m256i b) {
     return as_float(_mm256_cmpgt_epi32(moved, splat(static_cast<int32_t>(0xFEFFFFFFu))));
 }
 
-// One table entry per lane: table[index], with index * Scale / 4 counted in floats.
+// One table entry per lane: table[index * Scale / 4]. A gather: on the machines measured it costs
+// about half as much as eight scalar loads inserted lane by lane.
 template <int Scale = 4>
 inline __m256 fetch(const float* table, __m256i index) {
     return _mm256_i32gather_ps(table, index, Scale);
