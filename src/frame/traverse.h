@@ -150,8 +150,14 @@ template <class F, class Walk>
     for (; i < end; i += Walk::step) {
         __m256 x[G], y[G];
         walk.load(i, x);
-        for (int g = 0; g < G; ++g) y[g] = F::eval(x[g]);
-        if (special_lanes<F>(x) != 0) [[unlikely]] break;
+        // The groups' special-lane tests are folded into one mask as each group is computed, so
+        // only the results and that mask stay live across the groups.
+        __m256 special = _mm256_setzero_ps();
+        for (int g = 0; g < G; ++g) {
+            y[g] = F::eval(x[g]);
+            if constexpr (HasSpecialLanes<F>) special = _mm256_or_ps(special, F::special(x[g]));
+        }
+        if (!_mm256_testz_ps(special, special)) [[unlikely]] break;
         walk.store(i, y);
     }
     return i;
