@@ -27,7 +27,9 @@ Comparison compare(float x, float result, double exact, bool representable) {
                           (std::isnan(result) && std::isnan(rounded));
         return {true, !same, 0.0, 0.0};
     }
-    if (std::bit_cast<uint32_t>(result) == std::bit_cast<uint32_t>(rounded)) return {false, false, 0.0, 0.0};
+    // An overflow to the right infinity is no error; a correctly rounded finite result still
+    // counts its distance (up to half a unit) to the true value.
+    if (std::isinf(rounded) && result == rounded) return {false, false, 0.0, 0.0};
     // A NaN or an infinity where the true value is finite and non-zero is a special-value error,
     // not a large ULP figure.
     const double inf = std::numeric_limits<double>::infinity();
