@@ -161,14 +161,17 @@ struct Measured {
     std::vector<Tally> tallies;
 };
 
-bool write_json(const std::string& path, const Options& o, const std::vector<Measured>& results) {
+bool write_json(const std::string& path, const Options& o, const std::vector<Measured>& results,
+                const std::vector<std::string>& unavailable) {
     FILE* out = std::fopen(path.c_str(), "w");
     if (out == nullptr) return false;
     std::fprintf(out, "{\"tool\": \"vecmath-ulp\", \"mode\": \"%s\", \"random\": %llu, \"reference\": \"%s\",\n",
                  o.exhaustive ? "exhaustive" : "sample", static_cast<unsigned long long>(o.exhaustive ? 0 : o.random),
                  o.reference == Reference::mpfr ? "mpfr" : "libm-double");
-    std::fprintf(out, " \"date\": \"%s\", \"cpu\": \"%s\", \"compiler\": \"%s\",\n \"functions\": [\n",
+    std::fprintf(out, " \"date\": \"%s\", \"cpu\": \"%s\", \"compiler\": \"%s\",\n \"unavailable\": [",
                  utc_now().c_str(), cpu_model().c_str(), compiler_version().c_str());
+    for (size_t i = 0; i < unavailable.size(); ++i) std::fprintf(out, "%s\"%s\"", i ? ", " : "", unavailable[i].c_str());
+    std::fprintf(out, "],\n \"functions\": [\n");
     for (size_t i = 0; i < results.size(); ++i) {
         const Measured& m = results[i];
         std::fprintf(out, "  {\"name\": \"%s\", \"record\": %d, \"exact\": %s, \"exceptions\": [", m.f->name,
@@ -219,11 +222,13 @@ int main(int argc, char** argv) {
     std::printf("%-9s %-17s %12s %10s  %-28s %10s %8s %8s %8s  %-9s %s\n", "function", "variant", "inputs",
                 "max ulp", "worst input", "max rel", "special", "status", "stride", "bound", "result");
     std::vector<Measured> results;
+    std::vector<std::string> unavailable;
     bool all_pass = true;
     for (const Function* f : o.functions) {
         const Measurement m(*f, o.levels, o.peers, o.reference);
         if (m.variants().empty() || m.variants().front().level < 0) {
             std::printf("%-9s (not in this build)\n", f->name);
+            unavailable.push_back(f->name);
             continue;
         }
         std::vector<Tally> tallies = o.exhaustive ? measure_exhaustive(m, o.threads) : measure_sample(m, o.random);
@@ -234,7 +239,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         results.push_back({f, m.variants(), std::move(tallies)});
     }
-    if (!o.json.empty() && !write_json(o.json, o, results)) {
+    if (!o.json.empty() && !write_json(o.json, o, results, unavailable)) {
         std::fprintf(stderr, "%s: cannot write '%s'\n", kTool, o.json.c_str());
         return 2;
     }
