@@ -96,13 +96,14 @@ constexpr uint32_t kGapResult = 0x7FBADBADu;
 
 struct Workspace {
     std::vector<double> exact;
+    std::vector<float> rounded;  // the reference rounded to single
     std::vector<uint8_t> representable;
     std::vector<int8_t> expected, reported;
     std::vector<float> r, strided_in, strided_out;
     uint64_t stray_reports = 0;  // reports whose index lies outside the call
 
     Workspace()
-        : exact(Measurement::kBlock), representable(Measurement::kBlock), expected(Measurement::kBlock),
+        : exact(Measurement::kBlock), rounded(Measurement::kBlock), representable(Measurement::kBlock), expected(Measurement::kBlock),
           reported(Measurement::kBlock), r(Measurement::kBlock), strided_in(2 * Measurement::kBlock),
           strided_out(2 * Measurement::kBlock) {}
 };
@@ -141,9 +142,12 @@ void tally_statuses(const float* x, uint32_t n, Workspace& w, Tally& t) {
 
 void tally_results(const Function& f, int level, const float* x, const float* r, uint32_t n,
                    const Workspace& w, Tally& t) {
+    t.inputs += n;
     for (uint32_t i = 0; i < n; ++i) {
+        // Most elements of an exact function: the result is the rounded reference, bit for bit.
+        if (w.representable[i] != 0 && std::bit_cast<uint32_t>(r[i]) == std::bit_cast<uint32_t>(w.rounded[i]))
+            continue;
         const Comparison c = compare(x[i], r[i], w.exact[i], w.representable[i] != 0);
-        ++t.inputs;
         if (c.mismatch) {
             if (t.special_mismatches++ == 0) {
                 t.special_mismatch_input = x[i];
@@ -207,6 +211,7 @@ void Measurement::delete_workspace(Workspace* work) { delete work; }
 void Measurement::run_block(const float* x, uint32_t n, Workspace& w, std::vector<Tally>& tallies) const {
     for (uint32_t i = 0; i < n; ++i) {
         w.exact[i] = reference_value(f_, reference_, x[i]);
+        w.rounded[i] = static_cast<float>(w.exact[i]);
         w.representable[i] = f_.exact || (f_.exact_result != nullptr && f_.exact_result(x[i]));
         w.expected[i] = static_cast<int8_t>(f_.expected_status(x[i]));
         w.strided_in[2 * i] = x[i];
