@@ -212,12 +212,9 @@ TEST_F(EntryTable, ForcedFifthArgumentIsOneWhateverTheCallerPasses) {
 }
 
 #if defined(_WIN32)
-// On Windows x64 a 16-byte value travels as the address of a copy that the caller owns, so a
-// caller may hand over the address of its own storage (a parameter of type vecmath_value16*
-// in place of the value is the same call). The entry point copies the value before the kernel,
-// which changes the copy it gets, can reach the caller's storage.
-// The kernels seen from the same side: they take the address of their copy and scribble over
-// the copy through it.
+// On Windows x64 a 16-byte value travels as the address of a copy, so a parameter of type
+// vecmath_value16* in place of the value makes the same call. These kernels take it so and
+// scribble over the copy they were given.
 void probe_value16_by_address(uint32_t n, const float* a, vecmath_value16* b, float* r) {
     seen.calls++;
     seen.args[0] = n, seen.args[1] = reinterpret_cast<uint64_t>(a);
@@ -231,6 +228,9 @@ void probe_value16_strided_by_address(int32_t n, const float* a, int32_t inca, v
     probe_value16_by_address(static_cast<uint32_t>(n), a, b, r);
 }
 
+// A caller may hand over the address of its own storage instead of a copy (the copy is the
+// caller's to make, and nothing in the call tells the two apart). The entry point copies the
+// value once more, so the kernel that changes its copy cannot reach the caller's storage.
 TEST_F(EntryTable, SixteenByteValueIsCopiedBeforeTheKernelSeesIt) {
     using UnitByAddress = void (*)(uint32_t, const float*, vecmath_value16*, float*);
     using StridedByAddress =
