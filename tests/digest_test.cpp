@@ -105,9 +105,12 @@ void record_report(const vecmath_report* report, void* user) {
     static_cast<Outcome*>(user)->reports.emplace_back(report->status, report->index);
 }
 
-// Runs `call` with clear flags and status, collecting reports, flags and status into `outcome`.
+// Runs `call` over `n` elements with clear flags and status, collecting reports, flags and status
+// into `outcome`. The room for the reports is made beforehand, so that no allocation, which
+// differs between the two systems, runs inside the call.
 template <class Call>
-void observe(Outcome& outcome, Call call) {
+void observe(Outcome& outcome, size_t n, Call call) {
+    outcome.reports.reserve(n);
     vecmath_set_report_handler(record_report, &outcome);
     vecmath_clear_status();
     set_mxcsr(kIeeeCaller);
@@ -121,7 +124,8 @@ Outcome run_unit(uint32_t record, uint32_t level, const std::vector<float>& x) {
     Outcome outcome;
     std::vector<float> r(x.size());
     const auto entry = reinterpret_cast<UnitEntry>(vecmath_entry_point(3 * record + level));
-    observe(outcome, [&] { entry(static_cast<uint32_t>(x.size()), x.data(), r.data()); });
+    const uint32_t n = static_cast<uint32_t>(x.size());
+    observe(outcome, x.size(), [&] { entry(n, x.data(), r.data()); });
     for (float v : r) outcome.results.push_back(bits(v));
     return outcome;
 }
@@ -134,7 +138,7 @@ Outcome run_strided(uint32_t record, uint32_t level, const std::vector<float>& x
     for (size_t i = 0; i < x.size(); ++i) a[i * kInca] = x[i];
     float* r0 = r.data() + r.size() + kIncr;
     const auto entry = reinterpret_cast<StridedEntry>(vecmath_entry_point(3 * record + level));
-    observe(outcome, [&] { entry(n, a.data(), kInca, r0, kIncr); });
+    observe(outcome, x.size(), [&] { entry(n, a.data(), kInca, r0, kIncr); });
     for (int32_t i = 0; i < n; ++i) outcome.results.push_back(bits(r0[i * kIncr]));
     return outcome;
 }
