@@ -56,7 +56,9 @@ int main(void) {
     check(redirected_calls == 3, "a rewritten table word redirects the exported entry point");
 
     int null_points = 0;
-    for (uint32_t j = 0; j < VECMATH_ENTRY_POINT_COUNT; ++j) null_points += vecmath_entry_point(j) == NULL;
+    for (uint32_t j = 0; j < VECMATH_ENTRY_POINT_COUNT; ++j) {
+        null_points += vecmath_entry_point(j) == NULL;
+    }
     check(null_points == 0 && vecmath_entry_point(VECMATH_ENTRY_POINT_COUNT) == NULL,
           "entry point addresses");
 

@@ -21,6 +21,7 @@ cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure
 
 digest_filter=--gtest_filter=Digest.*
+[ -x build/tests/vecmath_tests ] || { echo "no Linux build in build/ to compare with"; exit 1; }
 linux=$(build/tests/vecmath_tests "$digest_filter" | grep '^digest ')
 windows=$(wine "$build/tests/vecmath_tests.exe" "$digest_filter" | tr -d '\r' | grep '^digest ')
 echo "Linux:   $linux"
