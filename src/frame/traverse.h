@@ -17,6 +17,7 @@
 
 #include <immintrin.h>
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -75,7 +76,7 @@ template <class F, class Elements>
 [[gnu::noinline, gnu::cold]] void finish_special_lanes(uint32_t lanes, const float* in, float* out,
                                                        const Elements& elements) {
     for (; lanes != 0; lanes &= lanes - 1) {
-        const uint32_t lane = static_cast<uint32_t>(__builtin_ctz(lanes));
+        const uint32_t lane = static_cast<uint32_t>(std::countr_zero(lanes));
         const int32_t status = F::special_value(&in[lane], &out[lane]);
         if (status != 0) {
             float* element = elements.result(lane);
