@@ -209,11 +209,12 @@ TEST_F(Roots, VectorPathBoundaries) {
     EXPECT_NEAR(call(invcbrt_f32_a2, below_min), 1.0 / cbrt_below, 0x1p-23 / cbrt_below);
 }
 
-// A block of zeros and infinities takes no invalid operation anywhere: neither the vector
-// formulas (which would meet 0 * inf) nor the routines, whose results are exact.
-TEST_F(Roots, NoInvalidFlagFromZerosAndInfinities) {
+// A block of zeros, subnormals and infinities takes no invalid operation anywhere: neither the
+// vector formulas (which would meet 0 * inf) nor the routines, whose results are defined.
+TEST_F(Roots, NoInvalidFlagFromZerosSubnormalsAndInfinities) {
     std::vector<float> a(64), r(64);
-    for (size_t i = 0; i < a.size(); ++i) a[i] = i % 3 == 0 ? 0.0f : i % 3 == 1 ? -0.0f : kInf;
+    const float kinds[4] = {0.0f, -0.0f, kInf, kMaxSubnormal};
+    for (size_t i = 0; i < a.size(); ++i) a[i] = kinds[i % 4];
     for (const Function& f : kFunctions) {
         for (int level = 0; level < 3; ++level) {
             set_mxcsr(0x1F80);
@@ -224,10 +225,30 @@ TEST_F(Roots, NoInvalidFlagFromZerosAndInfinities) {
     // Negative numbers add exactly the routine's own invalid operation for their NaN results,
     // and nothing from the vector path of sqrt at the same time.
     for (size_t i = 0; i < a.size(); i += 4) a[i] = -2.0f;
+    for (size_t i = 3; i < a.size(); i += 4) a[i] = kInf;  // no overflow from subnormals
     for (int level = 0; level < 3; ++level) {
         set_mxcsr(0x1F80);
         sqrt_f32_a1(static_cast<uint32_t>(a.size()), a.data(), r.data());
         EXPECT_EQ(flags() & kCheckedFlags, kInvalid);
+    }
+}
+
+// invsqrt level 1 keeps its bound up to the largest float under both subnormal settings (the
+// seed's square is below the normal range there) and raises no underflow for these normal
+// results.
+TEST_F(Roots, InvsqrtAccurateAtTheTopOfTheRange) {
+    std::vector<float> x;
+    for (uint32_t b = bits(0x1p126f); b <= bits(kMax); b += 997) x.push_back(from_bits(b));
+    std::vector<float> r(x.size());
+    for (uint32_t mode : {0u, VECMATH_MODE_FTZDAZ}) {
+        vecmath_set_mode(mode);
+        set_mxcsr(0x1F80);
+        invsqrt_f32_a1(static_cast<uint32_t>(x.size()), x.data(), r.data());
+        EXPECT_EQ(flags() & kUnderflow, 0u) << "mode " << mode;
+        for (size_t i = 0; i < x.size(); ++i) {
+            const double ref = 1.0 / std::sqrt(double{x[i]});
+            ASSERT_LE(std::fabs(r[i] - ref), 0x1p-24 * 0x1p-63) << "mode " << mode << " x = " << x[i];
+        }
     }
 }
 
