@@ -45,13 +45,6 @@ struct CbrtBalanced : CbrtKernel<0> {
     static int32_t special_value(const float* in, float* out) { return cbrt_f32_a0_special(in, out); }
 };
 
-// P(r) = p0 + p1 r + p2 r^2 + p3 r^3 by Horner's rule in fused steps.
-inline __m256 cubic(const float* p, __m256 r) {
-    __m256 v = _mm256_fmadd_ps(splat(p[3]), r, splat(p[2]));
-    v = _mm256_fmadd_ps(v, r, splat(p[1]));
-    return _mm256_fmadd_ps(v, r, splat(p[0]));
-}
-
 struct CbrtAccurate : CbrtKernel<1> {
     static inline char name[] = "vecmath_cbrt_a1";
     static __m256 eval(__m256 x) {

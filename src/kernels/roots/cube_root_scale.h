@@ -51,4 +51,11 @@ inline CubeRootParts cube_root_parts(__m256 x, __m256 special, const float* reci
     return {r, as_float(_mm256_slli_epi32(scale_field, 23)), index};
 }
 
+// The level-1 correction polynomial P(r) = p0 + p1 r + p2 r^2 + p3 r^3, Horner in fused steps.
+inline __m256 cubic(const float* p, __m256 r) {
+    __m256 v = _mm256_fmadd_ps(splat(p[3]), r, splat(p[2]));
+    v = _mm256_fmadd_ps(v, r, splat(p[1]));
+    return _mm256_fmadd_ps(v, r, splat(p[0]));
+}
+
 }  // namespace vecmath::roots

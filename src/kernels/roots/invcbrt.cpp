@@ -58,11 +58,8 @@ struct InvcbrtAccurate : InvcbrtKernel<1> {
             cube_root_parts<Root::reciprocal_cube>(x, special(x), t::invcbrt_a1_reciprocal);
         const __m256 a = _mm256_mul_ps(c.scale, fetch<8>(t::invcbrt_a1_root, c.root_index));
         const __m256 a_lo = _mm256_mul_ps(c.scale, fetch<8>(t::invcbrt_a1_root + 1, c.root_index));
-        const float* p = t::invcbrt_a1_p;
-        __m256 poly = _mm256_fmadd_ps(splat(p[3]), c.r, splat(p[2]));
-        poly = _mm256_fmadd_ps(poly, c.r, splat(p[1]));
-        poly = _mm256_fmadd_ps(poly, c.r, splat(p[0]));
-        return _mm256_add_ps(_mm256_fmadd_ps(_mm256_mul_ps(c.r, a), poly, a_lo), a);
+        return _mm256_add_ps(_mm256_fmadd_ps(_mm256_mul_ps(c.r, a), cubic(t::invcbrt_a1_p, c.r), a_lo),
+                             a);
     }
     static int32_t special_value(const float* in, float* out) { return invcbrt_f32_a1_special(in, out); }
 };
