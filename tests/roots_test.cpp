@@ -329,7 +329,7 @@ double ulp_error(float got, double ref) {
 // level 1 within one unit (inv correctly rounded), level 0 within four, level 2 within 2^-11
 // relative; subnormal inputs under IEEE handling included.
 TEST_F(Roots, SampledAccuracyWithinTheLevelBounds) {
-    std::vector<float> x = sample_inputs(14057);
+    std::vector<float> x = sample_inputs(20011);
     for (uint32_t b = 1; b < 0x00800000u; b += 1021) x.push_back(from_bits(b));
     std::vector<float> r(x.size());
     const double level_ulps[2] = {4.0, 1.0};
