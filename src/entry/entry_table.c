@@ -17,6 +17,7 @@
 enum {
     ceil_record = 0, floor_record, frac_record, nearbyint_record, rint_record, round_record,
     trunc_record, maskadd_record,
+    exp_record = 13,
 };
 
 vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
@@ -32,6 +33,8 @@ vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
     EXACT(round),
     EXACT(trunc),
     EXACT(maskadd),
+    [exp_record] = KERNELS(exp_f32_a0, exp_f32_a1, exp_f32_a2),
+    [STRIDED(exp_record)] = KERNELS(exp_f32_a0_strided, exp_f32_a1_strided, exp_f32_a2_strided),
 };
 
 #define ADDRESSES(record, prefix, suffix) \

@@ -17,5 +17,6 @@
 
 /* One header per function family. */
 #include "kernels/rounding/rounding.h"
+#include "kernels/explog/explog.h"
 
 #endif
