@@ -43,16 +43,16 @@ struct exp_a2 {
 };
 
 // Level 0: as level 2 with r = (x - k C1) - k C2 and e^r = c0 + c1 r + ... + c5 r^5 on
-// |r| <= ln2/2 (Sollya fpminimax, relative error 1.22e-07).
+// |r| <= ln2/2 (Sollya fpminimax with c0 = 1 fixed, relative error 9.18e-08).
 struct exp_a0 {
     static constexpr float L = 0x1.715476p+0f;  // log2 e
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23
-    static constexpr float c0 = 0x1.000002p+0f;
-    static constexpr float c1 = 0x1.fffff8p-1f;
-    static constexpr float c2 = 0x1.fffcaep-2f;
-    static constexpr float c3 = 0x1.5558c6p-3f;
-    static constexpr float c4 = 0x1.5775b4p-5f;
-    static constexpr float c5 = 0x1.10777p-7f;
+    static constexpr float c0 = 0x1p+0f;
+    static constexpr float c1 = 0x1.fffff6p-1f;
+    static constexpr float c2 = 0x1.fffdc6p-2f;
+    static constexpr float c3 = 0x1.555a8p-3f;
+    static constexpr float c4 = 0x1.573a1ap-5f;
+    static constexpr float c5 = 0x1.0f9f9cp-7f;
     // Special lanes: |x| beyond 126 ln2 rounded down, infinities and NaNs.
     static constexpr int32_t bound = 0x42aeac4f;
     // Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly what

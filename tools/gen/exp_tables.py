@@ -233,10 +233,12 @@ emit("};")
 emit("")
 
 # Level 0.
-c = minimax("exp(x)", [0, 1, 2, 3, 4, 5], "single", "log(2)/2")
+# With c0 = 1 kept exact the relative error is smaller than with a free c0, which rounds to
+# 1 + 2^-23 as a single, and e^0 comes out exactly 1.
+c = [1.0] + minimax("exp(x)", [1, 2, 3, 4, 5], "single", "log(2)/2", "1")
 emit("// Level 0: as level 2 with r = (x - k C1) - k C2 and e^r = c0 + c1 r + ... + c5 r^5 on")
-emit(f"// |r| <= ln2/2 (Sollya fpminimax, relative error "
-     f"{minimax_error('exp(x)', [0, 1, 2, 3, 4, 5], 'single', 'log(2)/2'):.2e}).")
+emit(f"// |r| <= ln2/2 (Sollya fpminimax with c0 = 1 fixed, relative error "
+     f"{minimax_error('exp(x)', [1, 2, 3, 4, 5], 'single', 'log(2)/2', '1'):.2e}).")
 emit("struct exp_a0 {")
 emit(f"    static constexpr float L = {f32(single(LOG2E))};  // log2 e")
 emit(f"    static constexpr float S = {f32(shifter)};  // 1.5 * 2^23")

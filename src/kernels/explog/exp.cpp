@@ -80,8 +80,10 @@ inline double double_power_of_two(uint32_t biased) {
 }
 
 // e^(-inf) = +0 exactly; a NaN comes out quiet (x*x raises invalid for a signalling one) and
-// +inf stays +inf, all without a status.
-inline float non_finite_exp(float x) { return x < 0.0f ? 0.0f : x * x; }
+// +inf stays +inf, all without a status. -inf is told by its pattern: an ordered comparison
+// would raise invalid on a quiet NaN.
+constexpr uint32_t kMinusInfinity = 0xFF800000;
+inline float non_finite_exp(float x) { return bits(x) == kMinusInfinity ? 0.0f : x * x; }
 inline bool is_non_finite(float x) { return (bits(x) & kExponentField) == kExponentField; }
 
 // Quiet range mode: lanes above T_hi get V and lanes below T_lo get +0 in the vector, without
@@ -95,6 +97,12 @@ inline uint32_t settle_quiet_range(uint32_t mode, __m256 x, __m256& y, uint32_t 
     y = _mm256_andnot_ps(below, _mm256_blendv_ps(y, splat(K::V), above));
     return lanes & ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_or_ps(above, below)));
 }
+
+// The vector formula computes e^0 in the special lanes, whose results come from the scalar
+// routine or the quiet range settlement. On the arguments themselves it would raise flags that
+// their exact results do not have: invalid from inf - inf for e^+inf and e^-inf, overflow from
+// x log2 e for e^-huge. The test that selects them is the one the frame makes, computed once.
+inline __m256 ordinary_lanes_only(__m256 x, __m256 special) { return _mm256_andnot_ps(special, x); }
 
 // ---- levels 2 and 0 ------------------------------------------------------------------------
 
@@ -164,6 +172,7 @@ struct ExpLevel2 : SinglePrecisionLevel<exp_a2, 2, 8> {
     static inline char name[] = "vecmath_exp_a2";
     static __m256 eval(__m256 x) {
         using K = exp_a2;
+        x = ordinary_lanes_only(x, special(x));
         const __m256 u = _mm256_fmadd_ps(x, splat(K::L), splat(K::S));
         const __m256 k = _mm256_sub_ps(u, splat(K::S));
         const __m256 r = _mm256_fnmadd_ps(k, splat(K::C), x);
@@ -177,6 +186,7 @@ struct ExpLevel0 : SinglePrecisionLevel<exp_a0, 0, 32> {
     static inline char name[] = "vecmath_exp_a0";
     static __m256 eval(__m256 x) {
         using K = exp_a0;
+        x = ordinary_lanes_only(x, special(x));
         const __m256 u = _mm256_fmadd_ps(x, splat(K::L), splat(K::S));
         const __m256 k = _mm256_sub_ps(u, splat(K::S));
         const __m256 r = _mm256_fnmadd_ps(k, splat(K::C2), _mm256_fnmadd_ps(k, splat(K::C1), x));
@@ -202,6 +212,7 @@ struct ExpLevel1 {
     // before the one rounding of the last fused multiply-add.
     static __m256 eval(__m256 x) {
         using K = exp_a1;
+        x = ordinary_lanes_only(x, special(x));
         const __m256 u = _mm256_fmadd_ps(x, splat(K::L4), splat(K::S4));
         const __m256 k = _mm256_sub_ps(u, splat(K::S4));
         const __m256 r = _mm256_fnmadd_ps(k, splat(K::C2), _mm256_fnmadd_ps(k, splat(K::C1), x));
