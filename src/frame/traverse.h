@@ -118,8 +118,31 @@ inline void compute_block(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mode,
     }
 }
 
+// The unit-stride main loop over blocks without special lanes, from block i on; returns n_main,
+// or the first block whose test selects a lane, unstored. It calls nothing, so the formula's
+// constants stay in registers for the whole loop: were the special-lane step (a call, which may
+// clobber every vector register) inside it, the compiler would keep them on the stack instead.
+template <class F>
+[[gnu::noinline]] uint32_t ordinary_blocks(const float* a, float* r, uint32_t i, uint32_t n_main) {
+    constexpr uint32_t B = F::unit_block;
+    constexpr int G = B / 8;
+    for (; i < n_main; i += B) {
+        __m256 x[G], y[G];
+        for (int g = 0; g < G; ++g) x[g] = _mm256_loadu_ps(a + i + 8 * g);
+        for (int g = 0; g < G; ++g) y[g] = F::eval(x[g]);
+        if constexpr (HasSpecialLanes<F>) {
+            __m256 special = F::special(x[0]);
+            for (int g = 1; g < G; ++g) special = _mm256_or_ps(special, F::special(x[g]));
+            if (!_mm256_testz_ps(special, special)) [[unlikely]] return i;
+        }
+        for (int g = 0; g < G; ++g) _mm256_storeu_ps(r + i + 8 * g, y[g]);
+    }
+    return i;
+}
+
 // Unit-stride kernel: whole blocks of B, then at most B/8 masked blocks of eight that neither
-// read nor write past element n - 1.
+// read nor write past element n - 1. A block with special lanes is computed again here, with
+// the special-lane step, and the main loop resumes after it.
 template <class F>
 void unit_stride(uint32_t n, const float* a, float* r) {
     constexpr uint32_t B = F::unit_block;
@@ -128,11 +151,12 @@ void unit_stride(uint32_t n, const float* a, float* r) {
     FpEnvGuard guard;
     const uint32_t n_main = n & ~(B - 1);
     uint32_t i = 0;
-    for (; i < n_main; i += B) {
+    while ((i = ordinary_blocks<F>(a, r, i, n_main)) < n_main) {
         __m256 x[G], y[G];
         for (int g = 0; g < G; ++g) x[g] = _mm256_loadu_ps(a + i + 8 * g);
         compute_block<F>(x, y, guard.mode(), UnitElements{a, r, i});
         for (int g = 0; g < G; ++g) _mm256_storeu_ps(r + i + 8 * g, y[g]);
+        i += B;
     }
     const __m256 fill = _mm256_set1_ps(F::fill);
     while (i < n) {
