@@ -122,6 +122,7 @@ const Case kCases[] = {
     {"first overflow", above(kOverflowBound), 3, kInf},
     {"overflow", 100.0f, 3, kInf},
     {"largest single", std::numeric_limits<float>::max(), 3, kInf},
+    {"last lane inside the vector bound", below(kVectorBound), 0, kNan},
     {"vector bound", kVectorBound, 0, kNan},
     {"first lane beyond the vector bound", above(kVectorBound), 0, kNan},
     {"k reaches 128", 88.5f, 0, kNan},
