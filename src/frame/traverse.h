@@ -127,14 +127,16 @@ template <class F>
     constexpr uint32_t B = F::unit_block;
     constexpr int G = B / 8;
     for (; i < n_main; i += B) {
-        __m256 x[G], y[G];
-        for (int g = 0; g < G; ++g) x[g] = _mm256_loadu_ps(a + i + 8 * g);
-        for (int g = 0; g < G; ++g) y[g] = F::eval(x[g]);
-        if constexpr (HasSpecialLanes<F>) {
-            __m256 special = F::special(x[0]);
-            for (int g = 1; g < G; ++g) special = _mm256_or_ps(special, F::special(x[g]));
-            if (!_mm256_testz_ps(special, special)) [[unlikely]] return i;
+        // One group at a time, folding its special-lane test into one mask: only the results
+        // and that mask stay live across the groups.
+        __m256 y[G];
+        __m256 special = _mm256_setzero_ps();
+        for (int g = 0; g < G; ++g) {
+            const __m256 x = _mm256_loadu_ps(a + i + 8 * g);
+            y[g] = F::eval(x);
+            if constexpr (HasSpecialLanes<F>) special = _mm256_or_ps(special, F::special(x));
         }
+        if (!_mm256_testz_ps(special, special)) [[unlikely]] return i;
         for (int g = 0; g < G; ++g) _mm256_storeu_ps(r + i + 8 * g, y[g]);
     }
     return i;
