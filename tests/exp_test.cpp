@@ -63,9 +63,9 @@ double ulp_error(float x, float y) {
 double relative_error(float x, float y) { return std::fabs(y - reference(x)) / reference(x); }
 
 // Whether y is within the level's accuracy: level 1 at most 1 ULP, level 0 at most 4 ULP, level 2
-// a relative error of at most 2^-11 (a subnormal result, whose own spacing is coarser than that,
-// within one unit of 2^-149).
-// Results that round to +inf or +0 must be exactly that.
+// a relative error of at most 2^-11 (or, for a small subnormal result, whose own spacing is
+// coarser than that, within one unit of 2^-149). Results that round to +inf or +0 must be
+// exactly that.
 bool accurate(int level, float x, float y) {
     const float rounded = static_cast<float>(reference(x));
     if (std::isinf(rounded) || rounded == 0.0f) return bits(y) == bits(rounded);
@@ -110,8 +110,8 @@ protected:
 struct Case {
     const char* what;
     float x;
-    int32_t status;          // reported status, 0 for none
-    float exact;             // the exact expected result, or NaN when `accurate` decides
+    int32_t status;  // reported status, 0 for none
+    float exact;     // the exact expected result, or NaN when `accurate` decides
 };
 
 const Case kCases[] = {
