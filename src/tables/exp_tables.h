@@ -7,15 +7,15 @@
 namespace vecmath::tables {
 
 // Level 2: e^x = 2^k e^r, r = x - k C, e^r = c0 + c1 r + c2 r^2 + c3 r^3 on |r| <= ln2/2
-// (Sollya fpminimax, relative error 7.48e-05).
+// (Sollya fpminimax with c0 = 1 fixed, relative error 1.01e-04).
 struct exp_a2 {
     static constexpr float L = 0x1.715476p+0f;  // log2 e
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23: x L + S holds k in its low bits
     static constexpr float C = 0x1.62e43p-1f;  // ln 2
-    static constexpr float c0 = 0x1.fff692p-1f;
-    static constexpr float c1 = 0x1.000ac2p+0f;
-    static constexpr float c2 = 0x1.028a92p-1f;
-    static constexpr float c3 = 0x1.534a2ep-3f;
+    static constexpr float c0 = 0x1p+0f;
+    static constexpr float c1 = 0x1.000cd6p+0f;
+    static constexpr float c2 = 0x1.021d6p-1f;
+    static constexpr float c3 = 0x1.5249a6p-3f;
     // Special lanes: |x| beyond 126 ln2 rounded down, infinities and NaNs.
     static constexpr int32_t bound = 0x42aeac4f;
     // Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly what
