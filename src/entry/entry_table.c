@@ -17,7 +17,7 @@
 enum {
     ceil_record = 0, floor_record, frac_record, nearbyint_record, rint_record, round_record,
     trunc_record, maskadd_record, inv_record, sqrt_record, invsqrt_record, cbrt_record,
-    invcbrt_record,
+    invcbrt_record, exp_record,
 };
 
 /* A function with a kernel of its own at every level. */
@@ -46,6 +46,7 @@ vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
                                         invsqrt_f32_a0_strided),
     LEVELED(cbrt),
     LEVELED(invcbrt),
+    LEVELED(exp),
 };
 
 #define ADDRESSES(record, prefix, suffix) \

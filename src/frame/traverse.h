@@ -98,12 +98,12 @@ inline uint32_t special_lanes(const __m256 (&x)[G]) {
     return lanes;
 }
 
-// Computes a block of G vectors: the formula on every lane, then the special-lane step if the
-// test selects any lane. Unused lanes hold the fill value, which the test never selects.
+// The special-lane step of a computed block: lanes the test selects are settled in the vector
+// if the formula can, the rest finished one by one by the scalar routine. Unused lanes hold the
+// fill value, which the test never selects.
 template <class F, int G, class Elements>
-inline void compute_block(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mode,
-                          const Elements& elements) {
-    for (int g = 0; g < G; ++g) y[g] = F::eval(x[g]);
+inline void special_lane_step(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mode,
+                              const Elements& elements) {
     if constexpr (HasSpecialLanes<F>) {
         uint32_t lanes = special_lanes<F>(x);
         if (lanes == 0) [[likely]] return;
@@ -127,23 +127,36 @@ inline void compute_block(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mode,
     }
 }
 
-// A block that has special lanes, redone from its inputs out of line.
-template <class F, class Walk>
-[[gnu::noinline, gnu::cold]] void finish_block(const Walk& walk, typename Walk::Index i,
-                                               uint32_t mode) {
-    __m256 x[Walk::groups], y[Walk::groups];
-    walk.load(i, x);
-    compute_block<F>(x, y, mode, walk.elements(i));
-    walk.store(i, y);
+// Computes a block of G vectors: the formula on every lane, then the special-lane step.
+template <class F, int G, class Elements>
+inline void compute_block(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mode,
+                          const Elements& elements) {
+    for (int g = 0; g < G; ++g) y[g] = F::eval(x[g]);
+    special_lane_step<F>(x, y, mode, elements);
 }
 
-// Whole blocks from i until the first block with special lanes (returned unstored) or end.
-// Kept out of line so that it contains no call: the compiler then holds the formula's constants
-// in registers for the whole loop instead of reloading them around a possible call.
+// A computed block whose test selected lanes, handed from the fast loop to finish_block.
+template <int G>
+struct PendingBlock {
+    __m256 x[G], y[G];
+};
+
+// Finishes a pending block out of line: its special-lane step, then its store.
+template <class F, class Walk>
+[[gnu::noinline, gnu::cold]] void finish_block(const Walk& walk, typename Walk::Index i,
+                                               PendingBlock<Walk::groups>& block, uint32_t mode) {
+    special_lane_step<F>(block.x, block.y, mode, walk.elements(i));
+    walk.store(i, block.y);
+}
+
+// Whole blocks from i until the first block with special lanes (left in `pending`, unstored)
+// or end. Kept out of line so that it contains no call: the compiler then holds the formula's
+// constants in registers for the whole loop instead of reloading them around a possible call.
 template <class F, class Walk>
 [[gnu::noinline]] typename Walk::Index blocks_until_special(const Walk& arrays,
                                                             typename Walk::Index i,
-                                                            typename Walk::Index end) {
+                                                            typename Walk::Index end,
+                                                            PendingBlock<Walk::groups>& pending) {
     constexpr int G = Walk::groups;
     // A local copy: the vector stores may alias anything, which would otherwise make the
     // compiler reload the array pointers after every store.
@@ -158,20 +171,24 @@ template <class F, class Walk>
             y[g] = F::eval(x[g]);
             if constexpr (HasSpecialLanes<F>) special = _mm256_or_ps(special, F::special(x[g]));
         }
-        if (!_mm256_testz_ps(special, special)) [[unlikely]] break;
+        if (!_mm256_testz_ps(special, special)) [[unlikely]] {
+            for (int g = 0; g < G; ++g) pending.x[g] = x[g], pending.y[g] = y[g];
+            break;
+        }
         walk.store(i, y);
     }
     return i;
 }
 
 // The main loop over the whole blocks [0, end): fast blocks in one stretch, each block with
-// special lanes redone by finish_block, then the stretch resumes after it.
+// special lanes finished by finish_block, then the stretch resumes after it.
 template <class F, class Walk>
 inline void walk_blocks(const Walk& walk, typename Walk::Index end, uint32_t mode) {
+    PendingBlock<Walk::groups> pending;
     for (typename Walk::Index i = 0; i < end; i += Walk::step) {
-        i = blocks_until_special<F>(walk, i, end);
+        i = blocks_until_special<F>(walk, i, end, pending);
         if (i >= end) return;
-        finish_block<F>(walk, i, mode);
+        finish_block<F>(walk, i, pending, mode);
     }
 }
 

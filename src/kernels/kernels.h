@@ -18,5 +18,6 @@
 /* One header per function family. */
 #include "kernels/rounding/rounding.h"
 #include "kernels/roots/roots.h"
+#include "kernels/explog/explog.h"
 
 #endif

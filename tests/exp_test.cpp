@@ -1,0 +1,368 @@
+// The exponential at its three levels: range thresholds on both sides, special values and their
+// statuses, quiet range mode, the flags that reach the caller, strided walks, and accuracy on a
+// sample against a double-precision reference.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernels/kernels.h"
+#include "support/fp_state.h"
+#include "vecmath.h"
+
+namespace {
+
+using namespace vecmath::test;
+
+using Unit = void (*)(uint32_t, const float*, float*);
+using Strided = void (*)(int32_t, const float*, int32_t, float*, int32_t);
+using Routine = int32_t (*)(const float*, float*);
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNan = std::numeric_limits<float>::quiet_NaN();
+const float kSignallingNan = from_bits(0x7FA00000);
+constexpr uint32_t kQuietBit = 0x00400000;
+
+// The thresholds, as exact single patterns (checked against a double reference below).
+const float kOverflowBound = from_bits(0x42B17217);    // largest x with finite e^x
+const float kUnderflowBound = from_bits(0xC2CFF1B4);   // smallest x with e^x above +0
+const float kNormalBound = from_bits(0xC2AEAC4F);      // smallest x with normal e^x
+const float kVectorBound = from_bits(0x42AEAC4F);      // 87.33654, 126 ln 2 rounded down
+
+float above(float x) { return std::nextafter(x, kInf); }
+float below(float x) { return std::nextafter(x, -kInf); }
+
+struct Level {
+    int level;
+    Unit unit;
+    Strided strided;
+    Routine routine;
+    const char* name;
+};
+
+const Level kLevels[] = {
+    {0, vecmath_exp_a0, vecmath_exp_a0_strided, exp_f32_a0_special, "vecmath_exp_a0"},
+    {1, vecmath_exp_a1, vecmath_exp_a1_strided, exp_f32_a1_special, "vecmath_exp_a1"},
+    {2, vecmath_exp_a2, vecmath_exp_a2_strided, exp_f32_a2_special, "vecmath_exp_a2"},
+};
+
+// Error of y against e^x computed in double: in ULP of the correctly rounded single (subnormal
+// results in units of 2^-149), or relative.
+double reference(float x) { return std::exp(static_cast<double>(x)); }
+double ulp_error(float x, float y) {
+    const double ref = reference(x);
+    int e;
+    std::frexp(static_cast<float>(ref), &e);
+    const double ulp = std::ldexp(1.0, std::max(e - 1, -126) - 23);
+    return std::fabs(y - ref) / ulp;
+}
+double relative_error(float x, float y) { return std::fabs(y - reference(x)) / reference(x); }
+
+// Whether y is within the level's accuracy: level 1 at most 1 ULP, level 0 at most 4 ULP, level 2
+// a relative error of at most 2^-11 (or, for a small subnormal result, whose own spacing is
+// coarser than that, within one unit of 2^-149). Results that round to +inf or +0 must be
+// exactly that.
+bool accurate(int level, float x, float y) {
+    const float rounded = static_cast<float>(reference(x));
+    if (std::isinf(rounded) || rounded == 0.0f) return bits(y) == bits(rounded);
+    if (level == 1) return ulp_error(x, y) <= 1.0;
+    if (level == 0) return ulp_error(x, y) <= 4.0;
+    return relative_error(x, y) <= 0x1p-11 || ulp_error(x, y) <= 1.0;
+}
+
+struct Report {
+    int32_t status;
+    int32_t index;
+    std::string name;
+};
+
+class Exp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vecmath_clear_status();
+        vecmath_set_report_handler(&Exp::record, &reports_);
+    }
+    void TearDown() override {
+        vecmath_set_report_handler(nullptr, nullptr);
+        vecmath_set_mode(0);
+        vecmath_clear_status();
+    }
+    static void record(const vecmath_report* report, void* user) {
+        static_cast<std::vector<Report>*>(user)->push_back(
+            {report->status, report->index, report->name});
+    }
+    // The kernel of one level over `a`, with the reports it made.
+    std::vector<float> run(const Level& l, const std::vector<float>& a) {
+        reports_.clear();
+        std::vector<float> r(a.size());
+        l.unit(static_cast<uint32_t>(a.size()), a.data(), r.data());
+        return r;
+    }
+    std::vector<Report> reports_;
+    FpStateRestorer restorer_;
+};
+
+// Each input is placed among ordinary ones, at an index that lands in the main loop.
+struct Case {
+    const char* what;
+    float x;
+    int32_t status;  // reported status, 0 for none
+    float exact;     // the exact expected result, or NaN when `accurate` decides
+};
+
+const Case kCases[] = {
+    {"+0 gives 1", 0.0f, 0, 1.0f},
+    {"NaN stays NaN, unreported", kNan, 0, kNan},
+    {"signalling NaN comes out quiet, unreported", kSignallingNan, 0, kNan},
+    {"+inf gives +inf, unreported", kInf, 0, kInf},
+    {"-inf gives +0, unreported", -kInf, 0, 0.0f},
+    {"largest finite result", kOverflowBound, 0, kNan},
+    {"first overflow", above(kOverflowBound), 3, kInf},
+    {"overflow", 100.0f, 3, kInf},
+    {"largest single", std::numeric_limits<float>::max(), 3, kInf},
+    {"last lane inside the vector bound", below(kVectorBound), 0, kNan},
+    {"vector bound", kVectorBound, 0, kNan},
+    {"first lane beyond the vector bound", above(kVectorBound), 0, kNan},
+    {"k reaches 128", 88.5f, 0, kNan},
+    {"smallest normal result, at -vector bound", kNormalBound, 0, kNan},
+    {"largest subnormal result", below(kNormalBound), 4, kNan},
+    {"subnormal result", -100.0f, 4, kNan},
+    {"smallest non-zero result", kUnderflowBound, 4, from_bits(1)},
+    {"first zero result", below(kUnderflowBound), 4, 0.0f},
+    {"lowest single", std::numeric_limits<float>::lowest(), 4, 0.0f},
+};
+
+TEST_F(Exp, ThresholdsAreTheExactBoundsOfTheSingleRange) {
+    const float max = std::numeric_limits<float>::max();
+    const float min_normal = std::numeric_limits<float>::min();
+    EXPECT_LE(static_cast<float>(reference(kOverflowBound)), max);
+    EXPECT_EQ(static_cast<float>(reference(above(kOverflowBound))), kInf);
+    EXPECT_GT(static_cast<float>(reference(kUnderflowBound)), 0.0f);
+    EXPECT_EQ(static_cast<float>(reference(below(kUnderflowBound))), 0.0f);
+    EXPECT_GE(static_cast<float>(reference(kNormalBound)), min_normal);
+    EXPECT_LT(static_cast<float>(reference(below(kNormalBound))), min_normal);
+    EXPECT_LE(static_cast<double>(kVectorBound), 126 * std::log(2.0));
+    EXPECT_GT(static_cast<double>(above(kVectorBound)), 126 * std::log(2.0));
+}
+
+TEST_F(Exp, SpecialValuesStatusesAndReports) {
+    for (const Level& l : kLevels) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(l.name) + ": " + c.what);
+            std::vector<float> a(45, 1.0f);
+            a[21] = c.x;
+            const std::vector<float> r = run(l, a);
+            const float y = r[21];
+            if (std::isnan(c.exact)) {
+                if (std::isnan(c.x)) {
+                    EXPECT_TRUE(std::isnan(y) && (bits(y) & kQuietBit) != 0) << std::hex << bits(y);
+                } else {
+                    EXPECT_TRUE(std::isfinite(y)) << y;
+                    EXPECT_TRUE(accurate(l.level, c.x, y)) << y;
+                }
+            } else if (l.level != 1 && c.x == 0.0f) {
+                EXPECT_TRUE(accurate(l.level, c.x, y)) << y;  // levels 0 and 2 give c0
+            } else {
+                EXPECT_EQ(bits(y), bits(c.exact)) << y;
+            }
+            const std::vector<Report> expected =
+                c.status == 0 ? std::vector<Report>{} : std::vector<Report>{{c.status, 21, l.name}};
+            ASSERT_EQ(reports_.size(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(reports_[i].status, expected[i].status);
+                EXPECT_EQ(reports_[i].index, expected[i].index);
+                EXPECT_EQ(reports_[i].name, expected[i].name);
+            }
+        }
+    }
+}
+
+TEST_F(Exp, NegativeZeroGivesExactlyOneAtLevel1) {
+    const std::vector<float> r = run(kLevels[1], {-0.0f, 0.0f, from_bits(0x80000001)});
+    EXPECT_EQ(r, (std::vector<float>{1.0f, 1.0f, 1.0f}));
+}
+
+// The routines are complete exponentials, also on arguments the vector path keeps for itself.
+TEST_F(Exp, SpecialValueRoutinesAreCompleteExponentials) {
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> range(-104.0f, 89.0f);
+    for (const Level& l : kLevels) {
+        SCOPED_TRACE(l.name);
+        for (int i = 0; i < 20000; ++i) {
+            const float x = range(random);
+            float y = -1.0f;
+            const int32_t status = l.routine(&x, &y);
+            ASSERT_TRUE(accurate(l.level, x, y)) << x << " -> " << y;
+            ASSERT_EQ(status, x > kOverflowBound ? 3 : x < kNormalBound ? 4 : 0) << x;
+        }
+    }
+    // Level 1 keeps 1 for arguments below 2^-52 in magnitude, subnormals included.
+    for (const float x : {0x1p-53f, -0x1p-60f, from_bits(0x00000001), -0.0f}) {
+        float y = 0.0f;
+        EXPECT_EQ(exp_f32_a1_special(&x, &y), 0);
+        EXPECT_EQ(y, 1.0f) << x;
+    }
+}
+
+TEST_F(Exp, QuietRangeModeSettlesOnlyTheLanesBeyondTheThresholds) {
+    vecmath_set_mode(VECMATH_MODE_QUIET_RANGE);
+    const std::vector<float> a = {
+        above(kOverflowBound),   // +inf, no report
+        kOverflowBound,          // finite, from the routine
+        88.0f,                   // between the vector bound and T_hi: the routine
+        -100.0f,                 // between T_lo and the vector bound: subnormal, reported
+        kUnderflowBound,         // smallest subnormal, reported
+        below(kUnderflowBound),  // +0, no report
+        kNan,                    // the routine: NaN, status 0
+        -kInf,                   // +0
+        kInf,                    // +inf
+        1.0f,
+    };
+    for (const Level& l : kLevels) {
+        SCOPED_TRACE(l.name);
+        const std::vector<float> r = run(l, a);
+        EXPECT_EQ(r[0], kInf);
+        EXPECT_TRUE(accurate(l.level, a[1], r[1]) && std::isfinite(r[1]));
+        EXPECT_TRUE(accurate(l.level, a[2], r[2]));
+        EXPECT_TRUE(accurate(l.level, a[3], r[3]) && r[3] > 0.0f);
+        EXPECT_EQ(bits(r[4]), 1u);
+        EXPECT_EQ(bits(r[5]), 0u);
+        EXPECT_TRUE(std::isnan(r[6]));
+        EXPECT_EQ(bits(r[7]), 0u);
+        EXPECT_EQ(r[8], kInf);
+        ASSERT_EQ(reports_.size(), 2u);
+        EXPECT_EQ(reports_[0].index, 3);
+        EXPECT_EQ(reports_[1].index, 4);
+        EXPECT_EQ(reports_[0].status, 4);
+        EXPECT_EQ(reports_[1].status, 4);
+    }
+}
+
+// Only the error-mode byte 0x20 means quiet range mode; other bits of the word do not matter.
+TEST_F(Exp, QuietRangeModeIsTheErrorModeByteAlone) {
+    const std::vector<float> a = {above(kOverflowBound), below(kUnderflowBound)};
+    const struct {
+        uint32_t mode;
+        size_t reports;
+    } modes[] = {
+        {0, 2},
+        {0x2100, 2},
+        {0x1000, 2},
+        {VECMATH_MODE_QUIET_RANGE | VECMATH_MODE_FTZDAZ, 0},
+        {VECMATH_MODE_QUIET_RANGE | 0xFF0000FFu, 0},
+    };
+    for (const Level& l : kLevels) {
+        for (const auto& m : modes) {
+            vecmath_set_mode(m.mode);
+            const std::vector<float> r = run(l, a);
+            EXPECT_EQ(reports_.size(), m.reports) << l.name << " mode " << std::hex << m.mode;
+            EXPECT_EQ(r, (std::vector<float>{kInf, 0.0f}));
+        }
+    }
+}
+
+TEST_F(Exp, FlagsReachTheCaller) {
+    const struct {
+        float x;
+        uint32_t raised;  // flags that must be raised
+        uint32_t absent;  // flags that must not be
+    } cases[] = {
+        {100.0f, kOverflow | kInexact, kInvalid | kDivideByZero},
+        {-100.0f, kUnderflow | kInexact, kInvalid | kDivideByZero | kOverflow},
+        {-200.0f, kUnderflow | kInexact, kInvalid | kOverflow},
+        {std::numeric_limits<float>::lowest(), kUnderflow | kInexact, kInvalid | kOverflow},
+        {kSignallingNan, kInvalid, kOverflow | kUnderflow},
+        {0.0f, 0, kAllFlags},
+        {kNan, 0, kAllFlags},
+        {kInf, 0, kAllFlags},
+        {-kInf, 0, kAllFlags},
+    };
+    for (const Level& l : kLevels) {
+        for (const auto& c : cases) {
+            for (const uint32_t n : {1u, 32u}) {  // tail block, main loop
+                clear_flags();
+                run(l, std::vector<float>(n, c.x));
+                EXPECT_EQ(flags() & c.raised, c.raised) << l.name << " x = " << c.x;
+                EXPECT_EQ(flags() & c.absent, 0u) << l.name << " x = " << c.x;
+            }
+        }
+    }
+}
+
+TEST_F(Exp, FlushModeFlushesSubnormalResultsAndStillReportsThem) {
+    vecmath_set_mode(VECMATH_MODE_FTZDAZ);
+    for (const Level& l : kLevels) {
+        const std::vector<float> r = run(l, {-100.0f, from_bits(0x00400000), 1.0f});
+        EXPECT_EQ(bits(r[0]), 0u) << l.name;
+        EXPECT_TRUE(accurate(l.level, 0.0f, r[1])) << l.name;  // a subnormal input reads as 0
+        ASSERT_EQ(reports_.size(), 1u) << l.name;
+        EXPECT_EQ(reports_[0].status, 4);
+    }
+}
+
+// Random arguments over the whole range, specials among them.
+std::vector<float> mixed_inputs(int n, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> range(-110.0f, 95.0f);
+    std::vector<float> a(n);
+    for (float& x : a) x = range(random);
+    for (int i = 3; i < n; i += 11) a[i] = i % 2 ? kNan : -kInf;
+    return a;
+}
+
+TEST_F(Exp, StridedWalksGiveTheUnitStrideResultsAndReports) {
+    const int n = 77;  // main blocks of 8 and 32, scalar tails
+    const std::vector<float> a = mixed_inputs(n, 5);
+    for (const Level& l : kLevels) {
+        const std::vector<float> expected = run(l, a);
+        const std::vector<Report> expected_reports = reports_;
+        for (const int32_t inca : {1, 2, -3}) {
+            for (const int32_t incr : {1, 3}) {
+                SCOPED_TRACE(std::string(l.name) + " inca " + std::to_string(inca) + " incr " +
+                             std::to_string(incr));
+                std::vector<float> spread(n * std::abs(inca));
+                const size_t origin = inca < 0 ? spread.size() - 1 : 0;
+                for (int i = 0; i < n; ++i) spread[origin + i * inca] = a[i];
+                std::vector<float> r(n * incr, -1.0f);
+                reports_.clear();
+                l.strided(n, spread.data() + origin, inca, r.data(), incr);
+                for (int i = 0; i < n; ++i) {
+                    ASSERT_EQ(bits(r[i * incr]), bits(expected[i])) << "element " << i;
+                }
+                ASSERT_EQ(reports_.size(), expected_reports.size());
+                for (size_t i = 0; i < reports_.size(); ++i) {
+                    EXPECT_EQ(reports_[i].index, expected_reports[i].index);
+                    EXPECT_EQ(reports_[i].status, expected_reports[i].status);
+                }
+            }
+        }
+        // inca = 0: every element is e^a[0].
+        std::vector<float> r(n);
+        l.strided(n, &a[0], 0, r.data(), 1);
+        EXPECT_EQ(r, std::vector<float>(n, expected[0])) << l.name;
+    }
+}
+
+// A sample of every binade from 2^-30 up to the range ends, both signs, against the thresholds.
+TEST_F(Exp, SampledAccuracyWithinEachLevelsBound) {
+    std::vector<float> a;
+    for (uint32_t b = bits(0x1p-30f); b <= bits(kOverflowBound); b += 997) a.push_back(from_bits(b));
+    for (uint32_t b = bits(-0x1p-30f); b <= bits(kUnderflowBound); b += 997) {
+        a.push_back(from_bits(b));
+    }
+    for (const Level& l : kLevels) {
+        const std::vector<float> r = run(l, a);
+        double worst = 0.0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_TRUE(accurate(l.level, a[i], r[i])) << l.name << " x = " << a[i];
+            worst = std::max(worst, l.level == 2 ? relative_error(a[i], r[i]) : ulp_error(a[i], r[i]));
+        }
+        RecordProperty(std::string(l.name) + "_worst", std::to_string(worst));
+    }
+}
+
+}  // namespace
