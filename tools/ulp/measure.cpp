@@ -20,8 +20,8 @@ double ulp_of(float y) {
 
 Comparison compare(float x, float result, double exact, bool representable) {
     const float rounded = static_cast<float>(exact);
-    const bool special = std::isnan(x) || std::isinf(x) || x == 0.0f || std::isnan(exact) ||
-                         std::isinf(exact) || exact == 0.0 || representable;
+    const bool special = std::isnan(x) || std::isinf(x) || std::isnan(exact) || std::isinf(exact) ||
+                         exact == 0.0 || representable;
     if (special) {
         const bool same = std::bit_cast<uint32_t>(result) == std::bit_cast<uint32_t>(rounded) ||
                           (std::isnan(result) && std::isnan(rounded));
@@ -142,12 +142,16 @@ void tally_statuses(const float* x, uint32_t n, Workspace& w, Tally& t) {
 
 void tally_results(const Function& f, int level, const float* x, const float* r, uint32_t n,
                    const Workspace& w, Tally& t) {
+    // Exactly representable true values must come out exactly from exact functions and from the
+    // accurate level; the balanced and fast levels (and the peers) are measured on them like on
+    // any other input: an approximation of 1/2 need not be 1/2.
+    const bool exact_when_representable = f.exact || level == 1;
     t.inputs += n;
     for (uint32_t i = 0; i < n; ++i) {
+        const bool representable = exact_when_representable && w.representable[i] != 0;
         // Most elements of an exact function: the result is the rounded reference, bit for bit.
-        if (w.representable[i] != 0 && std::bit_cast<uint32_t>(r[i]) == std::bit_cast<uint32_t>(w.rounded[i]))
-            continue;
-        const Comparison c = compare(x[i], r[i], w.exact[i], w.representable[i] != 0);
+        if (representable && std::bit_cast<uint32_t>(r[i]) == std::bit_cast<uint32_t>(w.rounded[i])) continue;
+        const Comparison c = compare(x[i], r[i], w.exact[i], representable);
         if (c.mismatch) {
             if (t.special_mismatches++ == 0) {
                 t.special_mismatch_input = x[i];

@@ -19,13 +19,14 @@ namespace vecmath::tools {
 double ulp_of(float y);
 
 struct Comparison {
-    bool bit_compared;  // special input or result, or an exactly representable true result
+    bool bit_compared;  // NaN or infinite input, NaN, infinite or zero true result, or `representable`
     bool mismatch;      // a bit-compared result that differs (any NaN matches any NaN)
     double ulp;         // |result - exact| / ulp(correctly rounded result); 0 when bit-compared
     double relative;    // |result - exact| / max(|exact|, 2^-126)
 };
 
-// `exact` is the reference value; `representable` says that the true value is a float.
+// `exact` is the reference value; `representable` asks for a bit-for-bit comparison because the
+// true value is a float and the variant must deliver it exactly.
 Comparison compare(float x, float result, double exact, bool representable);
 
 // The bound an error must meet at this input: the level's own bound (1 ULP, 4 ULP, relative
