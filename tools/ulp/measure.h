@@ -25,6 +25,17 @@ struct Comparison {
     double relative;    // |result - exact| / max(|exact|, 2^-126)
 };
 
+// What every result for one input is compared with, computed once per input.
+struct Expected {
+    double exact;          // the reference value
+    float rounded;         // rounded to single
+    bool special;          // NaN or infinite input, NaN, infinite or zero true value
+    double inverse_ulp;    // 1 / ulp_of(rounded)
+    double inverse_scale;  // 1 / max(|exact|, 2^-126)
+};
+Expected expect(float x, double exact);
+Comparison compare(const Expected& expected, float result, bool representable);
+
 // `exact` is the reference value; `representable` asks for a bit-for-bit comparison because the
 // true value is a float and the variant must deliver it exactly.
 Comparison compare(float x, float result, double exact, bool representable);
