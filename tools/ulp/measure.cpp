@@ -157,6 +157,9 @@ void tally_results(const Function& f, int level, const float* x, const float* r,
     // accurate level; the balanced and fast levels (and the peers) are measured on them like on
     // any other input: an approximation of 1/2 need not be 1/2.
     const bool exact_when_representable = f.exact || level == 1;
+    // NaN lies in no exception interval: the level's own bound.
+    const double level_bound = level >= 0 ? error_bound(f, level, NAN) : 0.0;
+    const bool has_exceptions = level >= 0 && !f.exceptions.empty();
     t.inputs += n;
     for (uint32_t i = 0; i < n; ++i) {
         const bool representable = exact_when_representable && w.representable[i] != 0;
@@ -183,7 +186,7 @@ void tally_results(const Function& f, int level, const float* x, const float* r,
         float& bin = t.bin_max_ulp[std::bit_cast<uint32_t>(x[i]) >> 23];
         bin = std::max(bin, static_cast<float>(c.ulp));
         if (level >= 0) {
-            const double bound = error_bound(f, level, x[i]);
+            const double bound = has_exceptions ? error_bound(f, level, x[i]) : level_bound;
             const double error = bounded_error(level, c);
             const double excess = bound > 0.0 ? error / bound : (error > 0.0 ? HUGE_VAL : 0.0);
             if (excess > t.max_excess) {
