@@ -105,15 +105,15 @@ constexpr uint32_t kGapResult = 0x7FBADBADu;
 struct Workspace {
     std::vector<Expected> expected_value;
     std::vector<uint8_t> representable;
-    std::vector<int8_t> expected, expected_report, reported;
+    // Status codes as the report handler leaves them: kNoReport for an element without a report.
+    std::vector<int8_t> expected_report, reported;
     std::vector<float> r, strided_in, strided_out;
     uint64_t stray_reports = 0;  // reports whose index lies outside the call
 
     Workspace()
-        : expected_value(Measurement::kBlock), representable(Measurement::kBlock), expected(Measurement::kBlock),
-          expected_report(Measurement::kBlock),
-          reported(Measurement::kBlock), r(Measurement::kBlock), strided_in(2 * Measurement::kBlock),
-          strided_out(2 * Measurement::kBlock) {}
+        : expected_value(Measurement::kBlock), representable(Measurement::kBlock),
+          expected_report(Measurement::kBlock), reported(Measurement::kBlock), r(Measurement::kBlock),
+          strided_in(2 * Measurement::kBlock), strided_out(2 * Measurement::kBlock) {}
 };
 
 namespace {
@@ -131,16 +131,15 @@ void record_report(const vecmath_report* report, void* user) {
 
 // Compares the reports of one call with the expected statuses.
 void tally_statuses(const float* x, uint32_t n, Workspace& w, Tally& t) {
-    // Expected statuses are kept in the form the handler writes, so a call with exactly the
-    // expected reports compares equal as a whole.
+    // A call with exactly the expected reports compares equal as a whole. A report of status 0
+    // is wrong too: it differs from kNoReport.
     const bool as_expected = std::equal(w.reported.begin(), w.reported.begin() + n, w.expected_report.begin());
+    auto status = [](int8_t code) { return code == kNoReport ? VECMATH_STATUS_OK : code; };
     for (uint32_t i = 0; i < n && !as_expected; ++i) {
-        const int got = w.reported[i] == kNoReport ? VECMATH_STATUS_OK : w.reported[i];
-        const bool wrong = got != w.expected[i] || (w.reported[i] == VECMATH_STATUS_OK);
-        if (wrong && t.status_mismatches++ == 0) {
+        if (w.reported[i] != w.expected_report[i] && t.status_mismatches++ == 0) {
             t.status_mismatch_input = x[i];
-            t.status_mismatch_got = got;
-            t.status_mismatch_expected = w.expected[i];
+            t.status_mismatch_got = status(w.reported[i]);
+            t.status_mismatch_expected = status(w.expected_report[i]);
         }
     }
     if (w.stray_reports != 0) {
@@ -231,8 +230,8 @@ void Measurement::run_block(const float* x, uint32_t n, Workspace& w, std::vecto
     for (uint32_t i = 0; i < n; ++i) {
         w.expected_value[i] = expect(x[i], reference_value(f_, reference_, x[i]));
         w.representable[i] = f_.exact || (f_.exact_result != nullptr && f_.exact_result(x[i]));
-        w.expected[i] = static_cast<int8_t>(f_.expected_status(x[i]));
-        w.expected_report[i] = w.expected[i] == VECMATH_STATUS_OK ? kNoReport : w.expected[i];
+        const int8_t status = static_cast<int8_t>(f_.expected_status(x[i]));
+        w.expected_report[i] = status == VECMATH_STATUS_OK ? kNoReport : status;
         w.strided_in[2 * i] = x[i];
         w.strided_in[2 * i + 1] = kGapInput;
     }
