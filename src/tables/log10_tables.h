@@ -37,7 +37,7 @@ struct log10_a2 {
     static constexpr float s_K = 0x1.bcb7b2p-2f;
     static constexpr float s_S1 = 0x1.ffffp+16f;  // 2^17 - 1
     static constexpr float s_S2 = 0x1p+13f;
-    static constexpr float s_L_hi = 0x1.3441p-2f;  // E s_L_hi exact
+    static constexpr float s_L_hi = 0x1.3441p-2f;  // E s_L_hi + a exact
     static constexpr float s_L_lo = 0x1.a84fbcp-21f;
     // q[i] multiplies the i-th power
     static constexpr float q[8] = {
@@ -141,8 +141,8 @@ struct log10_a0 {
         -0x1.11f9ccp-4f,
         0x1.00a40ep-4f,
     };
-    static constexpr float L_hi = 0x1.344136p-2f;
-    static constexpr float L_lo = -0x1.ec10cp-27f;
+    static constexpr float L_hi = 0x1.3441p-2f;
+    static constexpr float L_lo = 0x1.a84fbcp-21f;
     // Special routine (single): Q of degree 7 on |t| <= 0.0271699 (relative error 2.25e-10),
     // r_j with 12 bits and l_hi on the grid 2^-10, so that l_hi r_j - K is exact.
     static constexpr float s_one = 0x1p+0f;
@@ -152,7 +152,7 @@ struct log10_a0 {
     static constexpr float s_K = 0x1.bcb7b2p-2f;
     static constexpr float s_S1 = 0x1.ffffp+16f;  // 2^17 - 1
     static constexpr float s_S2 = 0x1p+13f;
-    static constexpr float s_L_hi = 0x1.3441p-2f;  // E s_L_hi exact
+    static constexpr float s_L_hi = 0x1.3441p-2f;  // E s_L_hi + a exact
     static constexpr float s_L_lo = 0x1.a84fbcp-21f;
     // q[i] multiplies the i-th power
     static constexpr float q[8] = {
@@ -235,7 +235,7 @@ struct log10_a0 {
 };
 
 // Level 1 (accurate): log10 x = (E - 118) log10(2) + log10(K/n) + log10(1 + t/K), t = n m - K,
-// log10(1 + t/K) ~ t (1 + d1) + d2 t^2 + d3 t^3 on |t| <= 0.0023 (Sollya fpminimax, relative error 9.28e-09).
+// log10(1 + t/K) ~ t (1 + d1) + d2 t^2 + d3 t^3 on |t| <= 0.0023 (Sollya fpminimax, relative error 1.86e-08).
 struct log10_a1 {
     // Special lanes: x < T_lo or not x <= T_hi (zeros, subnormals, negatives, inf, NaN).
     static constexpr float T_lo = 0x1p-126f;
@@ -243,86 +243,86 @@ struct log10_a1 {
     static constexpr int32_t mantissa_mask = 0x007FFFFF;
     static constexpr int32_t m_exponent = 0x3B000000;  // 2^-9
     static constexpr float K = 0x1.bcb7b2p-2f;  // 1/ln 10
-    static constexpr float L_hi = 0x1.344136p-2f;
-    static constexpr float L_lo = -0x1.ec10cp-27f;
+    static constexpr float L_hi = 0x1.3441p-2f;
+    static constexpr float L_lo = 0x1.a85p-21f;  // moved from nearest, see the rows
     // d[0] unused, d[i] multiplies the i-th power
     static constexpr float d[4] = {
         0x0p+0f,
         -0x1.8fe9e4p-26f,
-        -0x1.26bbe6p+0f,
+        -0x1.26bc5ep+0f,
         0x1.c46f8ep+0f,
     };
-    // Rows (Y_n, y_n), Y_n + y_n = log10(K/n) - 118 log10(2), n = 111 ... 222, at byte
+    // Rows (Y_n, y_n), Y_n + y_n = log10(K/n) - 118 (L_hi + L_lo), n = 111 ... 222, at byte
     // (bits(n) >> 13) - (bits(111) >> 13): 16 bytes apart below 128, 8 from there on.
-    // The rows of 221, 222 (exponent of 1) and 111, 112 (exponent of 1/2) are tuned for
-    // the arguments next to 1, the row of 222 so that log10(1) = +0.
+    // The rows of 222 (exponent of 1) and 111 (exponent of 1/2), with L_lo and d2, are tuned for
+    // the singles next to 1: log10(1) = +0, and at most 25.1 ULP on the first thousand either side.
     static constexpr float first_row = 0x1.bcp+6f;
     alignas(64) static constexpr float vector_table[258] = {
-        -0x1.2f6ec2p+5f, 0x1.7a255ep-19f, 0x0p+0f, 0x0p+0f,
-        -0x1.2f76bcp+5f, 0x1.5a346cp-19f, 0x0p+0f, 0x0p+0f,
-        -0x1.2f7ea2p+5f, -0x1.3d696cp-20f, 0x0p+0f, 0x0p+0f,
-        -0x1.2f8678p+5f, -0x1.84f2dcp-20f, 0x0p+0f, 0x0p+0f,
-        -0x1.2f8e3ep+5f, 0x1.3e509ep-20f, 0x0p+0f, 0x0p+0f,
-        -0x1.2f95fp+5f, -0x1.8ef668p-20f, 0x0p+0f, 0x0p+0f,
-        -0x1.2f9d94p+5f, 0x1.7be0bcp-20f, 0x0p+0f, 0x0p+0f,
-        -0x1.2fa526p+5f, 0x1.cb5beap-20f, 0x0p+0f, 0x0p+0f,
-        -0x1.2faca6p+5f, -0x1.30432cp-20f, 0x0p+0f, 0x0p+0f,
-        -0x1.2fb418p+5f, -0x1.8f7ceep-27f, 0x0p+0f, 0x0p+0f,
-        -0x1.2fbb7ap+5f, 0x1.94465cp-21f, 0x0p+0f, 0x0p+0f,
-        -0x1.2fc2ccp+5f, 0x1.647b7cp-21f, 0x0p+0f, 0x0p+0f,
-        -0x1.2fca0ep+5f, -0x1.99a292p-21f, 0x0p+0f, 0x0p+0f,
-        -0x1.2fd142p+5f, -0x1.8f1b62p-23f, 0x0p+0f, 0x0p+0f,
-        -0x1.2fd866p+5f, -0x1.f8c3acp-20f, 0x0p+0f, 0x0p+0f,
-        -0x1.2fdf7ep+5f, 0x1.65b88ap-20f, 0x0p+0f, 0x0p+0f,
-        -0x1.2fe686p+5f, 0x1.73996p-20f, 0x0p+0f, 0x0p+0f,
-        -0x1.2fed8p+5f, 0x1.bdada4p-20f, -0x1.2ff46cp+5f, 0x1.d37492p-20f,
-        -0x1.2ffb4ap+5f, 0x1.4708a6p-20f, -0x1.30021ap+5f, -0x1.4bd396p-22f,
-        -0x1.3008dep+5f, 0x1.392082p-21f, -0x1.300f94p+5f, -0x1.43cdbap-22f,
-        -0x1.30163ep+5f, 0x1.0084eap-21f, -0x1.301cdap+5f, -0x1.51cf4ap-20f,
-        -0x1.30236cp+5f, 0x1.d901ap-20f, -0x1.3029fp+5f, 0x1.a2fabp-20f,
-        -0x1.303068p+5f, 0x1.b06cecp-20f, -0x1.3036d4p+5f, 0x1.a7a5c2p-20f,
-        -0x1.303d34p+5f, 0x1.30e074p-20f, -0x1.304388p+5f, -0x1.38fefp-25f,
-        -0x1.3049d2p+5f, 0x1.a399bap-20f, -0x1.30501p+5f, 0x1.e6b7ep-20f,
-        -0x1.305642p+5f, 0x1.bbf54ep-22f, -0x1.305c6ap+5f, 0x1.db0266p-21f,
-        -0x1.306286p+5f, -0x1.d609b4p-21f, -0x1.306898p+5f, -0x1.66480ap-20f,
-        -0x1.306eap+5f, -0x1.9ce2cap-21f, -0x1.30749ep+5f, 0x1.27ab24p-21f,
-        -0x1.307a9p+5f, -0x1.86a75ep-20f, -0x1.30807ap+5f, 0x1.389ddcp-21f,
-        -0x1.308658p+5f, -0x1.47aea4p-20f, -0x1.308c2ep+5f, 0x1.14a2ap-21f,
-        -0x1.3091fap+5f, 0x1.d08faep-20f, -0x1.3097bap+5f, -0x1.b56bdp-20f,
-        -0x1.309d74p+5f, 0x1.b924f4p-20f, -0x1.30a322p+5f, -0x1.0e0cd8p-23f,
-        -0x1.30a8c8p+5f, 0x1.f42d42p-22f, -0x1.30ae64p+5f, -0x1.4c456ep-21f,
-        -0x1.30b3f8p+5f, 0x1.d129f6p-23f, -0x1.30b982p+5f, -0x1.1b93a6p-20f,
-        -0x1.30bf04p+5f, -0x1.bf65f8p-21f, -0x1.30c47ep+5f, 0x1.6cd86ep-21f,
-        -0x1.30c9eep+5f, -0x1.1f1a22p-21f, -0x1.30cf56p+5f, -0x1.cdf048p-21f,
-        -0x1.30d4b6p+5f, -0x1.086d82p-21f, -0x1.30da0ep+5f, 0x1.951be2p-22f,
-        -0x1.30df5ep+5f, 0x1.a2fcc2p-20f, -0x1.30e4a4p+5f, -0x1.f966d8p-21f,
-        -0x1.30e9e4p+5f, 0x1.55e4ecp-22f, -0x1.30ef1cp+5f, 0x1.69a10cp-20f,
-        -0x1.30f44ap+5f, -0x1.ef4736p-20f, -0x1.30f972p+5f, -0x1.e37956p-20f,
-        -0x1.30fe94p+5f, 0x1.5f9d8p-20f, -0x1.3103acp+5f, -0x1.4a9fc2p-22f,
-        -0x1.3108bep+5f, 0x1.b3a8f2p-21f, -0x1.310dc8p+5f, 0x1.73dfa4p-21f,
-        -0x1.3112cap+5f, -0x1.b97c5ap-21f, -0x1.3117c6p+5f, -0x1.3e7542p-24f,
-        -0x1.311cbap+5f, -0x1.148b1p-20f, -0x1.3121a8p+5f, -0x1.be9782p-26f,
-        -0x1.31268ep+5f, -0x1.12db9ep-20f, -0x1.312b6ep+5f, -0x1.7cb964p-22f,
-        -0x1.313048p+5f, 0x1.edb124p-20f, -0x1.31351ap+5f, 0x1.ae0636p-20f,
-        -0x1.3139e4p+5f, -0x1.434f84p-20f, -0x1.313eaap+5f, 0x1.ea50ecp-21f,
-        -0x1.314368p+5f, 0x1.9be208p-23f, -0x1.31482p+5f, 0x1.5131c8p-22f,
-        -0x1.314cd2p+5f, 0x1.34c8f8p-20f, -0x1.31517cp+5f, -0x1.4d51e6p-20f,
-        -0x1.315622p+5f, 0x1.588318p-21f, -0x1.315acp+5f, -0x1.ff60dep-21f,
-        -0x1.315f5ap+5f, 0x1.8e2834p-20f, -0x1.3163ecp+5f, 0x1.ace47ap-23f,
-        -0x1.316878p+5f, -0x1.2903dp-20f, -0x1.316dp+5f, 0x1.531278p-20f,
-        -0x1.31718p+5f, -0x1.d36f5ap-22f, -0x1.3175fcp+5f, 0x1.60ece6p-20f,
-        -0x1.317a7p+5f, -0x1.496326p-20f, -0x1.317eep+5f, -0x1.225344p-21f,
-        -0x1.31834ap+5f, -0x1.26a88cp-21f, -0x1.3187aep+5f, -0x1.6c6312p-20f,
-        -0x1.318c0ep+5f, 0x1.8f2b12p-21f, -0x1.319068p+5f, 0x1.ecea8ap-20f,
-        -0x1.3194bcp+5f, 0x1.e8585ep-20f, -0x1.31990ap+5f, 0x1.3e01a8p-21f,
-        -0x1.319d54p+5f, 0x1.f6692cp-20f, -0x1.31a198p+5f, 0x1.d47832p-20f,
-        -0x1.31a5d6p+5f, 0x1.f745dp-24f, -0x1.31aa1p+5f, 0x1.7c04p-21f,
-        -0x1.31ae44p+5f, -0x1.a379fap-22f, -0x1.31b274p+5f, 0x1.245b46p-21f,
-        -0x1.31b69ep+5f, -0x1.a498dp-22f, -0x1.31bac4p+5f, 0x1.1a60ccp-21f,
-        -0x1.31bee4p+5f, -0x1.44dd86p-21f, -0x1.31c3p+5f, -0x1.ea02acp-25f,
-        -0x1.31c716p+5f, -0x1.d06dbp-20f, -0x1.31cb28p+5f, -0x1.fc70f2p-20f,
-        -0x1.31cf36p+5f, -0x1.5367d6p-21f, -0x1.31d34p+5f, 0x1.08de94p-19f,
-        -0x1.31d744p+5f, 0x1.10117p-19f,
+        -0x1.2f6e8cp+5f, -0x1.a42f16p-14f, 0x0p+0f, 0x0p+0f,
+        -0x1.2f76bap+5f, -0x1.4ba698p-20f, 0x0p+0f, 0x0p+0f,
+        -0x1.2f7ea2p+5f, -0x1.3d78dcp-20f, 0x0p+0f, 0x0p+0f,
+        -0x1.2f8678p+5f, -0x1.85024ep-20f, 0x0p+0f, 0x0p+0f,
+        -0x1.2f8e3ep+5f, 0x1.3e412cp-20f, 0x0p+0f, 0x0p+0f,
+        -0x1.2f95fp+5f, -0x1.8f05dap-20f, 0x0p+0f, 0x0p+0f,
+        -0x1.2f9d94p+5f, 0x1.7bd14ap-20f, 0x0p+0f, 0x0p+0f,
+        -0x1.2fa526p+5f, 0x1.cb4c78p-20f, 0x0p+0f, 0x0p+0f,
+        -0x1.2faca6p+5f, -0x1.30529cp-20f, 0x0p+0f, 0x0p+0f,
+        -0x1.2fb418p+5f, -0x1.97357ep-27f, 0x0p+0f, 0x0p+0f,
+        -0x1.2fbb7ap+5f, 0x1.94277ap-21f, 0x0p+0f, 0x0p+0f,
+        -0x1.2fc2ccp+5f, 0x1.645c9ap-21f, 0x0p+0f, 0x0p+0f,
+        -0x1.2fca0ep+5f, -0x1.99c174p-21f, 0x0p+0f, 0x0p+0f,
+        -0x1.2fd142p+5f, -0x1.8f96ecp-23f, 0x0p+0f, 0x0p+0f,
+        -0x1.2fd866p+5f, -0x1.f8d31cp-20f, 0x0p+0f, 0x0p+0f,
+        -0x1.2fdf7ep+5f, 0x1.65a918p-20f, 0x0p+0f, 0x0p+0f,
+        -0x1.2fe686p+5f, 0x1.7389fp-20f, 0x0p+0f, 0x0p+0f,
+        -0x1.2fed8p+5f, 0x1.bd9e32p-20f, -0x1.2ff46cp+5f, 0x1.d36522p-20f,
+        -0x1.2ffb4ap+5f, 0x1.46f936p-20f, -0x1.30021ap+5f, -0x1.4c115ap-22f,
+        -0x1.3008dep+5f, 0x1.3901ap-21f, -0x1.300f94p+5f, -0x1.440b7ep-22f,
+        -0x1.30163ep+5f, 0x1.006608p-21f, -0x1.301cdap+5f, -0x1.51debap-20f,
+        -0x1.30236cp+5f, 0x1.d8f22ep-20f, -0x1.3029fp+5f, 0x1.a2eb3ep-20f,
+        -0x1.303068p+5f, 0x1.b05d7ap-20f, -0x1.3036d4p+5f, 0x1.a7965p-20f,
+        -0x1.303d34p+5f, 0x1.30d102p-20f, -0x1.304388p+5f, -0x1.3aed14p-25f,
+        -0x1.3049d2p+5f, 0x1.a38a48p-20f, -0x1.30501p+5f, 0x1.e6a87p-20f,
+        -0x1.305642p+5f, 0x1.bbb78ap-22f, -0x1.305c6ap+5f, 0x1.dae384p-21f,
+        -0x1.306286p+5f, -0x1.d62896p-21f, -0x1.306898p+5f, -0x1.66577ap-20f,
+        -0x1.306eap+5f, -0x1.9d01acp-21f, -0x1.30749ep+5f, 0x1.278c42p-21f,
+        -0x1.307a9p+5f, -0x1.86b6dp-20f, -0x1.30807ap+5f, 0x1.387ef8p-21f,
+        -0x1.308658p+5f, -0x1.47be16p-20f, -0x1.308c2ep+5f, 0x1.1483bep-21f,
+        -0x1.3091fap+5f, 0x1.d0803ep-20f, -0x1.3097bap+5f, -0x1.b57b42p-20f,
+        -0x1.309d74p+5f, 0x1.b91582p-20f, -0x1.30a322p+5f, -0x1.0e8862p-23f,
+        -0x1.30a8c8p+5f, 0x1.f3ef7ep-22f, -0x1.30ae64p+5f, -0x1.4c645p-21f,
+        -0x1.30b3f8p+5f, 0x1.d0ae6cp-23f, -0x1.30b982p+5f, -0x1.1ba318p-20f,
+        -0x1.30bf04p+5f, -0x1.bf84dap-21f, -0x1.30c47ep+5f, 0x1.6cb98cp-21f,
+        -0x1.30c9eep+5f, -0x1.1f3904p-21f, -0x1.30cf56p+5f, -0x1.ce0f2ap-21f,
+        -0x1.30d4b6p+5f, -0x1.088c64p-21f, -0x1.30da0ep+5f, 0x1.94de1ep-22f,
+        -0x1.30df5ep+5f, 0x1.a2ed5p-20f, -0x1.30e4a4p+5f, -0x1.f985bap-21f,
+        -0x1.30e9e4p+5f, 0x1.55a728p-22f, -0x1.30ef1cp+5f, 0x1.69919cp-20f,
+        -0x1.30f44ap+5f, -0x1.ef56a6p-20f, -0x1.30f972p+5f, -0x1.e388c6p-20f,
+        -0x1.30fe94p+5f, 0x1.5f8e1p-20f, -0x1.3103acp+5f, -0x1.4add86p-22f,
+        -0x1.3108bep+5f, 0x1.b38a1p-21f, -0x1.310dc8p+5f, 0x1.73c0c2p-21f,
+        -0x1.3112cap+5f, -0x1.b99b3cp-21f, -0x1.3117c6p+5f, -0x1.3f6c54p-24f,
+        -0x1.311cbap+5f, -0x1.149a82p-20f, -0x1.3121a8p+5f, -0x1.c273cap-26f,
+        -0x1.31268ep+5f, -0x1.12eb1p-20f, -0x1.312b6ep+5f, -0x1.7cf728p-22f,
+        -0x1.313048p+5f, 0x1.eda1b2p-20f, -0x1.31351ap+5f, 0x1.adf6c6p-20f,
+        -0x1.3139e4p+5f, -0x1.435ef4p-20f, -0x1.313eaap+5f, 0x1.ea3208p-21f,
+        -0x1.314368p+5f, 0x1.9b668p-23f, -0x1.31482p+5f, 0x1.50f404p-22f,
+        -0x1.314cd2p+5f, 0x1.34b986p-20f, -0x1.31517cp+5f, -0x1.4d6158p-20f,
+        -0x1.315622p+5f, 0x1.586436p-21f, -0x1.315acp+5f, -0x1.ff7fcp-21f,
+        -0x1.315f5ap+5f, 0x1.8e18c2p-20f, -0x1.3163ecp+5f, 0x1.ac68f2p-23f,
+        -0x1.316878p+5f, -0x1.291342p-20f, -0x1.316dp+5f, 0x1.530308p-20f,
+        -0x1.31718p+5f, -0x1.d3ad1ep-22f, -0x1.3175fcp+5f, 0x1.60dd76p-20f,
+        -0x1.317a7p+5f, -0x1.497296p-20f, -0x1.317eep+5f, -0x1.227226p-21f,
+        -0x1.31834ap+5f, -0x1.26c76ep-21f, -0x1.3187aep+5f, -0x1.6c7282p-20f,
+        -0x1.318c0ep+5f, 0x1.8f0c2ep-21f, -0x1.319068p+5f, 0x1.ecdb1ap-20f,
+        -0x1.3194bcp+5f, 0x1.e848eep-20f, -0x1.31990ap+5f, 0x1.3de2c6p-21f,
+        -0x1.319d54p+5f, 0x1.f659bcp-20f, -0x1.31a198p+5f, 0x1.d468c2p-20f,
+        -0x1.31a5d6p+5f, 0x1.f64ebep-24f, -0x1.31aa1p+5f, 0x1.7be51cp-21f,
+        -0x1.31ae44p+5f, -0x1.a3b7cp-22f, -0x1.31b274p+5f, 0x1.243c64p-21f,
+        -0x1.31b69ep+5f, -0x1.a4d694p-22f, -0x1.31bac4p+5f, 0x1.1a41eap-21f,
+        -0x1.31bee4p+5f, -0x1.44fc68p-21f, -0x1.31c3p+5f, -0x1.ebf0dp-25f,
+        -0x1.31c716p+5f, -0x1.d07d22p-20f, -0x1.31cb28p+5f, -0x1.fc8062p-20f,
+        -0x1.31cf36p+5f, -0x1.5386b8p-21f, -0x1.31d33ep+5f, -0x1.ee5248p-20f,
+        -0x1.31d70ep+5f, -0x1.a77fb6p-14f,
     };
     // Special routine (single): Q of degree 7 on |t| <= 0.0271699 (relative error 2.25e-10),
     // r_j with 12 bits and l_hi on the grid 2^-10, so that l_hi r_j - K is exact.
@@ -333,7 +333,7 @@ struct log10_a1 {
     static constexpr float s_K = 0x1.bcb7b2p-2f;
     static constexpr float s_S1 = 0x1.ffffp+16f;  // 2^17 - 1
     static constexpr float s_S2 = 0x1p+13f;
-    static constexpr float s_L_hi = 0x1.3441p-2f;  // E s_L_hi exact
+    static constexpr float s_L_hi = 0x1.3441p-2f;  // E s_L_hi + a exact
     static constexpr float s_L_lo = 0x1.a84fbcp-21f;
     // q[i] multiplies the i-th power
     static constexpr float q[8] = {

@@ -219,14 +219,14 @@ def write_ln():
 # ---- the common logarithm ----------------------------------------------------------------------
 
 K = single(1 / LN10)  # 1/ln 10 rounded to single
-# L_hi is log10 2 rounded to single: E L_hi is exact inside every fused multiply-add, and L_lo,
-# at most 2^-26, keeps E (L_hi + L_lo) within 127 * 2^-51 of E log10 2.
-L_HI = single(LOG10_2)
+# log10 2 = L_hi + L_lo with L_hi on the grid 2^-18 (16 bits): every product E L_hi with
+# |E| < 256 and every sum E L_hi + Y_n (|Y_n| < 64, on the same grid) of level 1, and
+# E L_hi + a_j of the special routines, are then exact. L_hi to full single precision would
+# make E (L_hi + L_lo) closer to E log10 2 (the error next to 1 would be ten times smaller), but
+# the rounding of E L_hi + Y_n would then cost up to half an ULP of results away from 1.
+# Level 1 moves its L_lo (and d2) by a few steps (tune_next_to_1).
+L_HI = on_grid(LOG10_2, 2.0 ** -18)
 L_LO = single(LOG10_2 - L_HI)
-# The special routine rounds E L_hi on its own: its L_hi keeps 16 bits (grid 2^-18) so that the
-# product and the sum A = E L_hi + a stay exact for every exponent it sees.
-SPECIAL_L_HI = on_grid(LOG10_2, 2.0 ** -18)
-SPECIAL_L_LO = single(LOG10_2 - SPECIAL_L_HI)
 LOG10_S1 = 2.0 ** 17 - 1
 LOG10_S2_GRID = 10  # l_hi on the grid 2^-10 (11 bits) and r with 12 bits: l_hi r is exact
 LOG10_S2 = 2.0 ** (23 - LOG10_S2_GRID)
@@ -251,7 +251,7 @@ def row_value(n):
     return mp.log10(K / mpf(n)) - 118 * LOG10_2
 
 
-def level1_at(x, n, d, row):
+def level1_at(x, n, d, l_lo, row):
     """The level-1 vector formula on x > 0 with the row (Y, y) of n, in exact single arithmetic."""
     b = single_bits(x)
     E = float(b >> 23)
@@ -261,53 +261,95 @@ def level1_at(x, n, d, row):
     A = fma32(L_HI, E, Y)
     s = round_fraction(t + A)
     e = round_fraction(t - round_fraction(s - A))
-    B = fma32(L_LO, E, y)
-    P = fma32(fma32(d[2], t, d[1]), t, d[0])
+    B = fma32(l_lo, E, y)
+    P = fma32(fma32(d[3], t, d[2]), t, d[1])
     v = fma32(t, P, B)
     return round_fraction(round_fraction(v + e) + s)
 
 
-def tuned_row(n, E, d, x_next_to_1=None):
-    """The row of n chosen for the arguments next to 1 that it serves, those of biased
-    exponent E: Y puts A = E L_hi + Y (exact there) within half a step of Y of the exact
-    constant E log10 2 + Y_n + y_n, and y makes B = E L_lo + y carry the rest as closely as a
-    single allows. For the row that serves the single next to 1 (x_next_to_1), y is then moved
-    by a few steps so that the formula there is as close as it gets to log10 x: this takes up
-    the error of the polynomial at that reduced argument too, and for x = 1 gives exactly +0."""
+def plain_row(n, l_lo):
+    """Y_n + y_n = log10(K/n) - 118 (L_hi + L_lo): with the log10 2 that level 1 carries, so
+    that its error E (L_hi + L_lo - log10 2) is only that of (E - 118) log10 2."""
+    value = mp.log10(K / mpf(n)) - 118 * (mpf(L_HI) + mpf(l_lo))
+    Y = single(value)
+    return Y, single(value - Y)
+
+
+def near_1_probes(side, steps):
+    one = single_bits(1.0)
+    return [struct.unpack("<f", struct.pack("<I", one + side * k))[0] for k in steps]
+
+
+def worst_error(n, d, l_lo, row, probes):
+    """Largest error in ULP of the level-1 formula with the row (Y, y) of n over probes."""
+    worst = mpf(0)
+    for x in probes:
+        r = level1_at(x, n, d, l_lo, row)
+        want = mp.log10(x)
+        ulp = mpf(2) ** (math.frexp(float(want))[1] - 24)
+        worst = max(worst, abs(mpf(r.numerator) / r.denominator - want) / ulp)
+    return worst
+
+
+def row_candidates(n, E, l_lo):
+    """Rows (Y, y) of n around the plain choice for exponent E: Y puts A = E L_hi + Y (exact)
+    next to the exact constant V = (E - 118) log10 2 + log10(K/n), y makes B = E L_lo + y carry
+    the rest; a few steps of y either way. (A step of Y would leave s = t + A far from 0 next
+    to 1, and the result there rounded to the grid of s.)"""
     V = mpf(E) * LOG10_2 + row_value(n)
     Y = single(V - mpf(L_HI) * E)
     A = exact(L_HI) * E + exact(Y)
-    y = single(V - mpf(A.numerator) / A.denominator - mpf(L_LO) * E)
-    if x_next_to_1 is None:
-        return Y, y
+    y = single(V - mpf(A.numerator) / A.denominator - mpf(l_lo) * E)
     step = 2.0 ** (math.frexp(y)[1] - 24)
-    target = mp.log10(x_next_to_1)
-
-    def error(c):
-        r = level1_at(x_next_to_1, n, d, (Y, c))
-        return abs(mpf(r.numerator) / r.denominator - target)
-
-    best = min((y + k * step for k in range(-256, 257)), key=lambda c: (error(c), abs(c - y)))
-    assert x_next_to_1 != 1.0 or level1_at(1.0, n, d, (Y, best)) == 0
-    return Y, best
+    return [(Y, y + j * step) for j in range(-4, 5)]
 
 
-def log10_level1_table(d):
-    # Rows next to 1: n = 222 and 221 serve 1 <= x < 1.008 (biased exponent 127), n = 111 and
-    # 112 serve 0.988 < x < 1 (exponent 126); their sums are tuned for that exponent.
-    below_1 = struct.unpack("<f", struct.pack("<I", single_bits(1.0) - 1))[0]
-    tuned = {222: tuned_row(222, 127, d, 1.0), 221: tuned_row(221, 127, d),
-             111: tuned_row(111, 126, d, below_1), 112: tuned_row(112, 126, d)}
-    base = single_bits(float(TABLE_FIRST)) >> 13
-    size = ((single_bits(float(TABLE_LAST)) >> 13) - base + 8) // 4
-    table = [0.0] * size
+def tune_next_to_1(d):
+    """L_lo, d2 and the rows that serve the singles next to 1: n = 222 above 1 (exponent 127),
+    n = 111 below (exponent 126).
+
+    E L_lo is about 1e-4 next to 1, so B = E L_lo + y moves only in steps of 2^-37 with y and
+    the rows alone leave an error up to 4e-12 there. A step of L_lo shifts the values that B
+    can take by E 2^-44 modulo 2^-37 (one step of 2^-44 at E = 127, two at E = 126); a step of
+    d2 moves the polynomial at the reduced argument that both rows share next to 1 by about
+    2^-44. Together they put both rows within rounding of the exact sums, and the row of 222
+    is the one that gives log10(1) = +0. The price elsewhere: a step of L_lo costs
+    (E - 118) 2^-44 (the rows carry 118 (L_hi + L_lo)), a step of d2 at most 6.3e-13 at
+    |t| = 0.0023, where |log10 x| > 0.003; the smallest steps that reach the best error
+    (counted in pairs of ULP) are taken."""
+    nearest = single(LOG10_2 - L_HI)
+    l_lo_step = 2.0 ** (math.frexp(nearest)[1] - 24)
+    d2_step = 2.0 ** (math.frexp(d[2])[1] - 24)
+    quick_above, quick_below = near_1_probes(+1, (1, 55)), near_1_probes(-1, (1, 55))
+    best = None
+    for j2 in sorted(range(-64, 65), key=abs):
+        dj = [d[0], d[1], d[2] + j2 * d2_step, d[3]]
+        for j in sorted(range(-64, 65), key=abs):
+            l_lo = nearest + j * l_lo_step
+            above = [row for row in row_candidates(222, 127, l_lo)
+                     if level1_at(1.0, 222, dj, l_lo, row) == 0]
+            if not above:
+                continue
+            row_222 = min(above, key=lambda row: worst_error(222, dj, l_lo, row, quick_above))
+            row_111 = min(row_candidates(111, 126, l_lo),
+                          key=lambda row: worst_error(111, dj, l_lo, row, quick_below))
+            key = (int(max(worst_error(222, dj, l_lo, row_222, quick_above),
+                           worst_error(111, dj, l_lo, row_111, quick_below))) // 2, abs(j2), abs(j))
+            if best is None or key < best[0]:
+                best = (key, dj, l_lo, row_222, row_111)
+    _, d, l_lo, row_222, row_111 = best
+    steps = (1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987)
+    worst = max(worst_error(222, d, l_lo, row_222, near_1_probes(+1, steps)),
+                worst_error(111, d, l_lo, row_111, near_1_probes(-1, steps)))
+    return d, l_lo, {222: row_222, 111: row_111}, worst
+
+
+def log10_level1_table(tuned, l_lo):
+    table = [0.0] * (((single_bits(float(TABLE_LAST)) >> 13)
+                      - (single_bits(float(TABLE_FIRST)) >> 13) + 8) // 4)
     for n in range(TABLE_FIRST, TABLE_LAST + 1):
-        if n in tuned:
-            Y, y = tuned[n]
-        else:
-            Y = single(row_value(n))
-            y = single(row_value(n) - Y)
-        offset = ((single_bits(float(n)) >> 13) - base) // 4
+        Y, y = tuned.get(n) or plain_row(n, l_lo)
+        offset = ((single_bits(float(n)) >> 13) - (single_bits(float(TABLE_FIRST)) >> 13)) // 4
         table[offset], table[offset + 1] = Y, y
     return table
 
@@ -318,14 +360,20 @@ def log10_blocks():
     q, q_error = minimax(f"log10(1+x/{K!r})", list(range(1, 9)), "single", -t_reach, t_reach, "x")
     p2, p2_error = minimax("log10(1+x)", list(range(1, 6)), "single", -THIRD, THIRD, "0")
     c0, c0_error = minimax("log10(1+x)", list(range(1, 10)), "single", -THIRD, THIRD, "0")
-    d, d_error = minimax(f"log10(1+x/{K!r})", [1, 2, 3], "single", -REDUCED_BOUND, REDUCED_BOUND,
-                         "x")
-    return rows, q, q_error, t_reach, (p2, p2_error), (c0, c0_error), (d, d_error)
+    d, _ = minimax(f"log10(1+x/{K!r})", [1, 2, 3], "single", -REDUCED_BOUND, REDUCED_BOUND, "x")
+    d = [0.0] + d
+    d, l_lo, tuned, near_1_error = tune_next_to_1(d)
+    polynomial = f"x + {d[1]!r} * x + {d[2]!r} * x^2 + {d[3]!r} * x^3"
+    d_error = sollya([f"dirtyinfnorm(({polynomial})/log10(1+x/{K!r}) - 1, "
+                      f"[-{REDUCED_BOUND!r}; {REDUCED_BOUND!r}])"])[0]
+    return rows, q, q_error, t_reach, (p2, p2_error), (c0, c0_error), (d, d_error, tuned,
+                                                                         near_1_error, l_lo)
 
 
 def write_log10():
-    rows, q, q_error, t_reach, (p2, p2_error), (c0, c0_error), (d, d_error) = log10_blocks()
-    table = log10_level1_table(d)
+    rows, q, q_error, t_reach, (p2, p2_error), (c0, c0_error), (d, d_error, tuned,
+                                                               near_1_error, l_lo) = log10_blocks()
+    table = log10_level1_table(tuned, l_lo)
     min_normal = 2.0 ** -126
     max_single = (2 - 2.0 ** -23) * 2.0 ** 127
     common = [
@@ -347,8 +395,8 @@ def write_log10():
         f"    static constexpr float s_K = {f32(K)};",
         f"    static constexpr float s_S1 = {f32(LOG10_S1)};  // 2^17 - 1",
         f"    static constexpr float s_S2 = {f32(LOG10_S2)};",
-        f"    static constexpr float s_L_hi = {f32(SPECIAL_L_HI)};  // E s_L_hi exact",
-        f"    static constexpr float s_L_lo = {f32(SPECIAL_L_LO)};"]
+        f"    static constexpr float s_L_hi = {f32(L_HI)};  // E s_L_hi + a exact",
+        f"    static constexpr float s_L_lo = {f32(L_LO)};"]
     special += [coefficients("float", "q", q, f32)]
     special += ["    static constexpr Log10SpecialRow special_table[65] = {"]
     special += [f"        {{{f32(r)}, {f32(a)}, {f32(b)}}}," for r, a, b in rows]
@@ -381,12 +429,13 @@ def write_log10():
             f"    static constexpr int32_t m_exponent = 0x{single_bits(2.0 ** -9):08X};  // 2^-9",
             f"    static constexpr float K = {f32(K)};  // 1/ln 10",
             f"    static constexpr float L_hi = {f32(L_HI)};",
-            f"    static constexpr float L_lo = {f32(L_LO)};"]
-    out += [coefficients("float", "d", [0.0] + d, f32, "d[0] unused, ")]
-    out += ["    // Rows (Y_n, y_n), Y_n + y_n = log10(K/n) - 118 log10(2), n = 111 ... 222, at byte",
+            f"    static constexpr float L_lo = {f32(l_lo)};  // moved from nearest, see the rows"]
+    out += [coefficients("float", "d", d, f32, "d[0] unused, ")]
+    out += ["    // Rows (Y_n, y_n), Y_n + y_n = log10(K/n) - 118 (L_hi + L_lo), n = 111 ... 222, at byte",
             "    // (bits(n) >> 13) - (bits(111) >> 13): 16 bytes apart below 128, 8 from there on.",
-            "    // The rows of 221, 222 (exponent of 1) and 111, 112 (exponent of 1/2) are tuned for",
-            "    // the arguments next to 1, the row of 222 so that log10(1) = +0.",
+            "    // The rows of 222 (exponent of 1) and 111 (exponent of 1/2), with L_lo and d2, are tuned for",
+            "    // the singles next to 1: log10(1) = +0, and at most "
+            f"{float(near_1_error):.3g} ULP on the first thousand either side.",
             f"    static constexpr float first_row = {f32(float(TABLE_FIRST))};",
             f"    alignas(64) static constexpr float vector_table[{len(table)}] = {{"]
     for i in range(0, len(table), 4):
