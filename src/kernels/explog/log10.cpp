@@ -81,12 +81,18 @@ struct Log10Balanced : Log10Frame<tables::log10_a0, 0, 16, 16> {
     }
 };
 
-// Two rows of the level-1 table (8 bytes each: Y, y) in one 128-bit register: Y_a y_a Y_b y_b.
-inline __m128 load_rows(const char* a, const char* b) {
-    double row_a, row_b;
-    std::memcpy(&row_a, a, sizeof row_a);
-    std::memcpy(&row_b, b, sizeof row_b);
-    return _mm_castpd_ps(_mm_setr_pd(row_a, row_b));
+// One row of the level-1 table (8 bytes: Y, y) in all four 64-bit lanes: a plain load.
+inline __m256d load_row(uintptr_t address) {
+    double row;
+    std::memcpy(&row, reinterpret_cast<const void*>(address), sizeof row);
+    return _mm256_set1_pd(row);
+}
+
+// Four rows, row k in 64-bit lane k, by blending broadcasts (no shuffle-port work).
+inline __m256 rows_in_lanes(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) {
+    const __m256d ab = _mm256_blend_pd(load_row(a), load_row(b), 0b0010);
+    const __m256d cd = _mm256_blend_pd(load_row(c), load_row(d), 0b1000);
+    return _mm256_castpd_ps(_mm256_blend_pd(ab, cd, 0b1100));
 }
 
 struct Log10Accurate : Log10Frame<tables::log10_a1, 1, 32, 32> {
@@ -95,8 +101,9 @@ struct Log10Accurate : Log10Frame<tables::log10_a1, 1, 32, 32> {
     static int32_t special_value(const float* in, float* out) { return log10_f32_a1_special(in, out); }
 
     // Byte offset of the row of n: the pattern of n shifted right by 13 keeps its exponent and
-    // top significand bits, which step by 16 below 128 and by 8 above.
-    static constexpr int32_t kFirstRowKey = std::bit_cast<int32_t>(T::first_row) >> 13;
+    // top significand bits, which step by 16 below 128 and by 8 above. The offset of the first
+    // row is taken off the table's address instead of every lane.
+    static constexpr uintptr_t kFirstRowKey = std::bit_cast<uint32_t>(T::first_row) >> 13;
 
     static __m256 eval(__m256 x) {
         const __m256i bits = _mm256_castps_si256(x);
@@ -109,14 +116,17 @@ struct Log10Accurate : Log10Frame<tables::log10_a1, 1, 32, 32> {
                                          _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
         const __m256 t = _mm256_fmsub_ps(n, m, k);
 
-        alignas(32) int32_t offset[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
-                           _mm256_sub_epi32(_mm256_srli_epi32(_mm256_castps_si256(n), 13),
-                                            _mm256_set1_epi32(kFirstRowKey)));
-        const char* table = reinterpret_cast<const char*>(T::vector_table);
-        const auto rows = [&](int a, int b) { return load_rows(table + offset[a], table + offset[b]); };
-        const __m256 rows_0145 = _mm256_set_m128(rows(4, 5), rows(0, 1));
-        const __m256 rows_2367 = _mm256_set_m128(rows(6, 7), rows(2, 3));
+        // The eight keys go through memory: a store and eight plain loads are cheaper than
+        // extracting them from the vector (the asm keeps the compiler from doing the latter).
+        alignas(32) uint32_t keys[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(keys),
+                           _mm256_srli_epi32(_mm256_castps_si256(n), 13));
+        asm("" : "+m"(keys));
+        const uintptr_t base = reinterpret_cast<uintptr_t>(T::vector_table) - kFirstRowKey;
+        const auto row = [&](int lane) { return base + keys[lane]; };
+        // Rows 0, 1, 4, 5 and 2, 3, 6, 7: one shuffle per half gives Y and y in lane order.
+        const __m256 rows_0145 = rows_in_lanes(row(0), row(1), row(4), row(5));
+        const __m256 rows_2367 = rows_in_lanes(row(2), row(3), row(6), row(7));
         const __m256 y_hi = _mm256_shuffle_ps(rows_0145, rows_2367, _MM_SHUFFLE(2, 0, 2, 0));
         const __m256 y_lo = _mm256_shuffle_ps(rows_0145, rows_2367, _MM_SHUFFLE(3, 1, 3, 1));
 
