@@ -81,18 +81,15 @@ struct Log10Balanced : Log10Frame<tables::log10_a0, 0, 16, 16> {
     }
 };
 
-// One row of the level-1 table (8 bytes: Y, y) in all four 64-bit lanes: a plain load.
-inline __m256d load_row(uintptr_t address) {
-    double row;
-    std::memcpy(&row, reinterpret_cast<const void*>(address), sizeof row);
-    return _mm256_set1_pd(row);
+// Two rows of the level-1 table (8 bytes each: Y, y) in one 128-bit register: Y_a y_a Y_b y_b.
+inline __m128 load_rows(uintptr_t a, uintptr_t b) {
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(b));
 }
 
-// Four rows, row k in 64-bit lane k, by blending broadcasts (no shuffle-port work).
+// Four rows, row k in 64-bit lane k.
 inline __m256 rows_in_lanes(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) {
-    const __m256d ab = _mm256_blend_pd(load_row(a), load_row(b), 0b0010);
-    const __m256d cd = _mm256_blend_pd(load_row(c), load_row(d), 0b1000);
-    return _mm256_castpd_ps(_mm256_blend_pd(ab, cd, 0b1100));
+    return _mm256_set_m128(load_rows(c, d), load_rows(a, b));
 }
 
 struct Log10Accurate : Log10Frame<tables::log10_a1, 1, 32, 32> {
