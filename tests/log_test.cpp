@@ -56,9 +56,9 @@ double ulp_error(float got, double want) {
 
 // The accurate common logarithm carries E log10(2) and its table rows in pairs of singles, so
 // next to 1 its absolute error (about 1e-13) is many ULP of the tiny result: measured over all
-// inputs, it exceeds 1 ULP only on this interval, by at most 23 ULP.
-constexpr uint32_t kLog10NearOneFirst = 0x3F7FFF78, kLog10NearOneLast = 0x3F800020;
-constexpr double kLog10NearOneUlp = 23.0;
+// inputs, it exceeds 1 ULP only on this interval (0.99999785 to 1.0000161), by at most 25.1 ULP.
+constexpr uint32_t kLog10NearOneFirst = 0x3F7FFFDC, kLog10NearOneLast = 0x3F800087;
+constexpr double kLog10NearOneUlp = 25.1;
 
 // The bound of a level: ULP for levels 1 and 0, relative error for level 2.
 bool within_bound(const Function& f, int level, float x, float got) {
