@@ -50,6 +50,12 @@ void probe_five(int32_t n, const float* a, int32_t inca, float* r, int32_t five)
     seen.args[2] = static_cast<uint32_t>(inca), seen.args[3] = reinterpret_cast<uint64_t>(r);
     seen.args[4] = static_cast<uint32_t>(five);
 }
+// A sixth argument passes the forced-fifth shape untouched; on Windows x64 it is the stack slot
+// right above the fifth, so it also pins down which slot the entry point overwrites.
+void probe_six(int32_t n, const float* a, int32_t inca, float* r, int32_t five, int32_t six) {
+    probe_five(n, a, inca, r, five);
+    seen.args[5] = static_cast<uint32_t>(six);
+}
 void probe_value8(uint32_t n, const float* a, vecmath_value8 b, float* r) {
     seen.calls++;
     seen.args[0] = n, seen.args[1] = reinterpret_cast<uint64_t>(a), seen.args[2] = b.bits;
@@ -189,18 +195,78 @@ TEST_F(EntryTable, EveryEntryPointForwardsThroughItsOwnWordWithItsArguments) {
 }
 
 TEST_F(EntryTable, ForcedFifthArgumentIsOneWhateverTheCallerPasses) {
+    using SixArguments = void (*)(int32_t, const float*, int32_t, float*, int32_t, int32_t);
     auto* table = vecmath_entry_table();
     for (int32_t fifth : {0, -1, 2, INT32_MAX}) {
         for (uint32_t record : {208u, 219u, 231u}) {
-            table[record].word[2] = reinterpret_cast<void*>(probe_five);
+            table[record].word[2] = reinterpret_cast<void*>(probe_six);
             seen = Seen{};
-            vecmath_value16 unused{};
-            call(vecmath_entry_point(3 * record + 2), Shape::FifthOne, fifth, unused);
+            reinterpret_cast<SixArguments>(vecmath_entry_point(3 * record + 2))(
+                kN, a_arg, kInca, r_arg, fifth, static_cast<int32_t>(kIncr));
             ASSERT_EQ(seen.calls, 1);
             EXPECT_EQ(seen.args[4], 1u) << "record " << record << ", fifth " << fifth;
+            EXPECT_EQ(seen.args[5], kIncr) << "record " << record << ", fifth " << fifth;
+            EXPECT_EQ(seen.args[3], kR);
         }
     }
 }
+
+#if defined(_WIN32)
+// On Windows x64 a 16-byte value travels as the address of a copy, so a parameter of type
+// vecmath_value16* in place of the value makes the same call. These kernels take it so and
+// scribble over the copy they were given.
+void probe_value16_by_address(uint32_t n, const float* a, vecmath_value16* b, float* r) {
+    seen.calls++;
+    seen.args[0] = n, seen.args[1] = reinterpret_cast<uint64_t>(a);
+    seen.args[3] = reinterpret_cast<uint64_t>(r);
+    seen.value16 = *b;
+    b->bits[0] = b->bits[1] = 0;
+}
+void probe_value16_strided_by_address(int32_t n, const float* a, int32_t inca, vecmath_value16* b,
+                                      float* r, int32_t incr) {
+    seen.args[2] = static_cast<uint32_t>(inca), seen.args[5] = static_cast<uint32_t>(incr);
+    probe_value16_by_address(static_cast<uint32_t>(n), a, b, r);
+}
+
+// A caller may hand over the address of its own storage instead of a copy (the copy is the
+// caller's to make, and nothing in the call tells the two apart). The entry point copies the
+// value once more, so the kernel that changes its copy cannot reach the caller's storage.
+TEST_F(EntryTable, SixteenByteValueIsCopiedBeforeTheKernelSeesIt) {
+    using UnitByAddress = void (*)(uint32_t, const float*, vecmath_value16*, float*);
+    using StridedByAddress =
+        void (*)(int32_t, const float*, int32_t, vecmath_value16*, float*, int32_t);
+    auto* table = vecmath_entry_table();
+    for (uint32_t record : {199u, kStridedBase + 199}) {
+        for (uint32_t level = 0; level < 3; ++level) {
+            SCOPED_TRACE("record " + std::to_string(record) + ", level " + std::to_string(level));
+            table[record].word[level] =
+                record == 199 ? reinterpret_cast<void*>(probe_value16_by_address)
+                              : reinterpret_cast<void*>(probe_value16_strided_by_address);
+            seen = Seen{};
+            vecmath_value16 caller = kValue16;
+            void* point = vecmath_entry_point(3 * record + level);
+            if (record == 199) {
+                reinterpret_cast<UnitByAddress>(point)(kN, a_arg, &caller, r_arg);
+            } else {
+                reinterpret_cast<StridedByAddress>(point)(kN, a_arg, kInca, &caller, r_arg,
+                                                          kIncr);
+            }
+            ASSERT_EQ(seen.calls, 1);
+            EXPECT_EQ(seen.args[0], kN);
+            EXPECT_EQ(seen.args[1], kA);
+            EXPECT_EQ(seen.args[3], kR);
+            if (record != 199) {
+                EXPECT_EQ(seen.args[2], kInca);
+                EXPECT_EQ(seen.args[5], kIncr);
+            }
+            EXPECT_EQ(seen.value16.bits[0], kValue16.bits[0]);
+            EXPECT_EQ(seen.value16.bits[1], kValue16.bits[1]);
+            EXPECT_EQ(caller.bits[0], kValue16.bits[0]) << "the kernel reached the caller's copy";
+            EXPECT_EQ(caller.bits[1], kValue16.bits[1]);
+        }
+    }
+}
+#endif
 
 // The public names sit at their record's positions: unit form 3k + L, strided form 696 + 3k + L.
 TEST_F(EntryTable, NamedEntryPointsSitAtTheirRecords) {

@@ -1,7 +1,9 @@
 // The processor state the guard touches: x87 control word, MXCSR, upper halves of the vector
-// registers. Everything compiler-specific about reaching that state is here; a compiler without
-// GNU inline assembly (MSVC) needs only this file replaced, for instance by
-// _control87/_mm_getcsr/_mm_setcsr/_mm256_zeroupper.
+// registers. Everything compiler-specific about reaching that state is here. GCC and clang (also
+// clang-cl) take this file as it is. MSVC has no inline assembly on x86-64 and no intrinsic for
+// the x87 control word: there the three x87 functions become calls of a few MASM instructions
+// (fnstcw, fnclex, fldcw), and opaque() a round trip through a volatile variable; the MXCSR and
+// vzeroupper functions already use the intrinsics MSVC has too.
 #pragma once
 
 #include <immintrin.h>

@@ -17,6 +17,7 @@
 
 #include <immintrin.h>
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -75,7 +76,7 @@ template <class F, class Elements>
 [[gnu::noinline, gnu::cold]] void finish_special_lanes(uint32_t lanes, const float* in, float* out,
                                                        const Elements& elements) {
     for (; lanes != 0; lanes &= lanes - 1) {
-        const uint32_t lane = static_cast<uint32_t>(__builtin_ctz(lanes));
+        const uint32_t lane = static_cast<uint32_t>(std::countr_zero(lanes));
         const int32_t status = F::special_value(&in[lane], &out[lane]);
         if (status != 0) {
             float* element = elements.result(lane);
@@ -86,6 +87,17 @@ template <class F, class Elements>
     }
 }
 
+template <class F, int G>
+inline uint32_t special_lanes(const __m256 (&x)[G]) {
+    uint32_t lanes = 0;
+    if constexpr (HasSpecialLanes<F>) {
+        for (int g = 0; g < G; ++g) {
+            lanes |= static_cast<uint32_t>(_mm256_movemask_ps(F::special(x[g]))) << (8 * g);
+        }
+    }
+    return lanes;
+}
+
 // Computes a block of G vectors: the formula on every lane, then the special-lane step if the
 // test selects any lane. Unused lanes hold the fill value, which the test never selects.
 template <class F, int G, class Elements>
@@ -93,10 +105,7 @@ inline void compute_block(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mode,
                           const Elements& elements) {
     for (int g = 0; g < G; ++g) y[g] = F::eval(x[g]);
     if constexpr (HasSpecialLanes<F>) {
-        uint32_t lanes = 0;
-        for (int g = 0; g < G; ++g) {
-            lanes |= static_cast<uint32_t>(_mm256_movemask_ps(F::special(x[g]))) << (8 * g);
-        }
+        uint32_t lanes = special_lanes<F>(x);
         if (lanes == 0) [[likely]] return;
         if constexpr (SettlesInVector<F>) {
             uint32_t left = 0;
@@ -118,24 +127,84 @@ inline void compute_block(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mode,
     }
 }
 
+// A block that has special lanes, redone from its inputs out of line.
+template <class F, class Walk>
+[[gnu::noinline, gnu::cold]] void finish_block(const Walk& walk, typename Walk::Index i,
+                                               uint32_t mode) {
+    __m256 x[Walk::groups], y[Walk::groups];
+    walk.load(i, x);
+    compute_block<F>(x, y, mode, walk.elements(i));
+    walk.store(i, y);
+}
+
+// Whole blocks from i until the first block with special lanes (returned unstored) or end.
+// Kept out of line so that it contains no call: the compiler then holds the formula's constants
+// in registers for the whole loop instead of reloading them around a possible call.
+template <class F, class Walk>
+[[gnu::noinline]] typename Walk::Index blocks_until_special(const Walk& arrays,
+                                                            typename Walk::Index i,
+                                                            typename Walk::Index end) {
+    constexpr int G = Walk::groups;
+    // A local copy: the vector stores may alias anything, which would otherwise make the
+    // compiler reload the array pointers after every store.
+    const Walk walk = arrays;
+    for (; i < end; i += Walk::step) {
+        __m256 x[G], y[G];
+        walk.load(i, x);
+        // The groups' special-lane tests are folded into one mask as each group is computed, so
+        // only the results and that mask stay live across the groups.
+        __m256 special = _mm256_setzero_ps();
+        for (int g = 0; g < G; ++g) {
+            y[g] = F::eval(x[g]);
+            if constexpr (HasSpecialLanes<F>) special = _mm256_or_ps(special, F::special(x[g]));
+        }
+        if (!_mm256_testz_ps(special, special)) [[unlikely]] break;
+        walk.store(i, y);
+    }
+    return i;
+}
+
+// The main loop over the whole blocks [0, end): fast blocks in one stretch, each block with
+// special lanes redone by finish_block, then the stretch resumes after it.
+template <class F, class Walk>
+inline void walk_blocks(const Walk& walk, typename Walk::Index end, uint32_t mode) {
+    for (typename Walk::Index i = 0; i < end; i += Walk::step) {
+        i = blocks_until_special<F>(walk, i, end);
+        if (i >= end) return;
+        finish_block<F>(walk, i, mode);
+    }
+}
+
+// Contiguous blocks of 8 * G elements. All loads of a block happen before any store, so the
+// arrays may be the same.
+template <int G>
+struct UnitWalk {
+    using Index = uint32_t;
+    static constexpr int groups = G;
+    static constexpr Index step = 8 * G;
+    const float* a;
+    float* r;
+
+    void load(Index i, __m256 (&x)[G]) const {
+        for (int g = 0; g < G; ++g) x[g] = _mm256_loadu_ps(a + i + 8 * g);
+    }
+    void store(Index i, const __m256 (&y)[G]) const {
+        for (int g = 0; g < G; ++g) _mm256_storeu_ps(r + i + 8 * g, y[g]);
+    }
+    UnitElements elements(Index i) const { return {a, r, i}; }
+};
+
 // Unit-stride kernel: whole blocks of B, then at most B/8 masked blocks of eight that neither
 // read nor write past element n - 1.
 template <class F>
 void unit_stride(uint32_t n, const float* a, float* r) {
     constexpr uint32_t B = F::unit_block;
-    constexpr int G = B / 8;
     static_assert(B == 8 || B == 16 || B == 32);
     FpEnvGuard guard;
     const uint32_t n_main = n & ~(B - 1);
-    uint32_t i = 0;
-    for (; i < n_main; i += B) {
-        __m256 x[G], y[G];
-        for (int g = 0; g < G; ++g) x[g] = _mm256_loadu_ps(a + i + 8 * g);
-        compute_block<F>(x, y, guard.mode(), UnitElements{a, r, i});
-        for (int g = 0; g < G; ++g) _mm256_storeu_ps(r + i + 8 * g, y[g]);
-    }
+    walk_blocks<F>(UnitWalk<B / 8>{a, r}, n_main, guard.mode());
     const __m256 fill = _mm256_set1_ps(F::fill);
-    while (i < n) {
+    for (uint32_t i = n_main; i < n; i += 8) {
         const uint32_t m = n - i < 8 ? n - i : 8;
         const __m256i load_mask = _mm256_load_si256(
             reinterpret_cast<const __m256i*>(tail_load_masks[m]));
@@ -145,8 +214,7 @@ void unit_stride(uint32_t n, const float* a, float* r) {
         compute_block<F>(x, y, guard.mode(), UnitElements{a, r, i});
         _mm256_maskstore_ps(
             r + i, _mm256_load_si256(reinterpret_cast<const __m256i*>(tail_store_masks[m])), y[0]);
-        if (m < 8) break;
-        i += 8;
+        if (m < 8) break;  // also keeps i + 8 from wrapping for counts near 2^32
     }
 }
 
@@ -159,64 +227,82 @@ inline float* at(float* base, int32_t i, int32_t inc) {
     return base + static_cast<ptrdiff_t>(i) * inc;
 }
 
-// Pair walk, for functions without special lanes: lanes 0 and 1 hold elements, the rest zero.
-template <class F>
-inline void pair(const StridedElements& e) {
-    static_assert(!HasSpecialLanes<F>, "the pair walk has no special-lane step");
-    const __m256 x = _mm256_zextps128_ps256(
-        _mm_setr_ps(*at(e.a, e.first, e.inca), *at(e.a, e.first + 1, e.inca), 0.0f, 0.0f));
-    const __m128 y = _mm256_castps256_ps128(F::eval(x));
-    *at(e.r, e.first, e.incr) = _mm_cvtss_f32(y);
-    *at(e.r, e.first + 1, e.incr) = _mm_cvtss_f32(_mm_movehdup_ps(y));
-}
+struct Arrays {
+    const float* a;
+    int32_t inca;
+    float* r;
+    int32_t incr;
 
-// Quad walk: four elements loaded one by one into lanes 0 to 3.
-template <class F>
-inline void quad(const StridedElements& e, __m256 fill, uint32_t mode) {
-    const __m128 low = _mm_setr_ps(*at(e.a, e.first, e.inca), *at(e.a, e.first + 1, e.inca),
-                                   *at(e.a, e.first + 2, e.inca), *at(e.a, e.first + 3, e.inca));
-    const __m256 x[1] = {_mm256_insertf128_ps(fill, low, 0)};
-    __m256 y[1];
-    compute_block<F>(x, y, mode, e);
-    alignas(32) float out[8];
-    _mm256_store_ps(out, y[0]);
-    for (int j = 0; j < 4; ++j) *at(e.r, e.first + j, e.incr) = out[j];
-}
+    StridedElements elements(int32_t i) const { return {a, inca, r, incr, i}; }
+};
+
+// Pair walk, for functions without special lanes: lanes 0 and 1 hold elements, the rest zero.
+struct Pair : Arrays {
+    using Index = int32_t;
+    static constexpr int groups = 1;
+    static constexpr Index step = 2;
+
+    void load(Index i, __m256 (&x)[1]) const {
+        x[0] = _mm256_zextps128_ps256(_mm_setr_ps(*at(a, i, inca), *at(a, i + 1, inca), 0, 0));
+    }
+    void store(Index i, const __m256 (&y)[1]) const {
+        const __m128 low = _mm256_castps256_ps128(y[0]);
+        *at(r, i, incr) = _mm_cvtss_f32(low);
+        *at(r, i + 1, incr) = _mm_cvtss_f32(_mm_movehdup_ps(low));
+    }
+};
+
+// Quad walk: four elements loaded one by one into lanes 0 to 3 (the other lanes hold the fill
+// value) and stored in ascending order.
+struct Quad : Arrays {
+    using Index = int32_t;
+    static constexpr int groups = 1;
+    static constexpr Index step = 4;
+    __m256 fill;
+
+    void load(Index i, __m256 (&x)[1]) const {
+        const __m128 low = _mm_setr_ps(*at(a, i, inca), *at(a, i + 1, inca),
+                                       *at(a, i + 2, inca), *at(a, i + 3, inca));
+        x[0] = _mm256_insertf128_ps(fill, low, 0);
+    }
+    void store(Index i, const __m256 (&y)[1]) const {
+        alignas(32) float out[8];
+        _mm256_store_ps(out, y[0]);
+        for (int j = 0; j < 4; ++j) *at(r, i + j, incr) = out[j];
+    }
+};
 
 // Vector walk: G groups of eight, each loaded contiguously (inca = 1), broadcast (inca = 0) or
 // gathered; stored contiguously (incr = 1) or lane by lane in ascending order.
-template <class F, int G>
-inline void vector(const StridedElements& e, __m256i gather_offsets, uint32_t mode) {
-    __m256 x[G], y[G];
-    for (int g = 0; g < G; ++g) {
-        const float* base = at(e.a, e.first + 8 * g, e.inca);
-        if (e.inca == 1) {
-            x[g] = _mm256_loadu_ps(base);
-        } else if (e.inca == 0) {
-            x[g] = _mm256_broadcast_ss(e.a);
-        } else {
-            x[g] = _mm256_i32gather_ps(base, gather_offsets, 4);
+template <int G>
+struct Vector : Arrays {
+    using Index = int32_t;
+    static constexpr int groups = G;
+    static constexpr Index step = 8 * G;
+    __m256i gather_offsets;  // inca * (0, 1, ..., 7)
+
+    void load(Index i, __m256 (&x)[G]) const {
+        for (int g = 0; g < G; ++g) {
+            const float* base = at(a, i + 8 * g, inca);
+            if (inca == 1) {
+                x[g] = _mm256_loadu_ps(base);
+            } else if (inca == 0) {
+                x[g] = _mm256_broadcast_ss(a);
+            } else {
+                x[g] = _mm256_i32gather_ps(base, gather_offsets, 4);
+            }
         }
     }
-    compute_block<F>(x, y, mode, e);
-    if (e.incr == 1) {
-        for (int g = 0; g < G; ++g) _mm256_storeu_ps(e.r + e.first + 8 * g, y[g]);
-    } else {
-        alignas(32) float out[8 * G];
-        for (int g = 0; g < G; ++g) _mm256_store_ps(out + 8 * g, y[g]);
-        for (int j = 0; j < 8 * G; ++j) *at(e.r, e.first + j, e.incr) = out[j];
+    void store(Index i, const __m256 (&y)[G]) const {
+        if (incr == 1) {
+            for (int g = 0; g < G; ++g) _mm256_storeu_ps(r + i + 8 * g, y[g]);
+        } else {
+            alignas(32) float out[8 * G];
+            for (int g = 0; g < G; ++g) _mm256_store_ps(out + 8 * g, y[g]);
+            for (int j = 0; j < 8 * G; ++j) *at(r, i + j, incr) = out[j];
+        }
     }
-}
-
-// Scalar tail: one element in lane 0, the same formula and the same special-lane step.
-template <class F>
-inline void single(const StridedElements& e, __m256 fill, uint32_t mode) {
-    const __m256 x[1] = {
-        _mm256_blend_ps(fill, _mm256_castps128_ps256(_mm_load_ss(at(e.a, e.first, e.inca))), 1)};
-    __m256 y[1];
-    compute_block<F>(x, y, mode, e);
-    *at(e.r, e.first, e.incr) = _mm256_cvtss_f32(y[0]);
-}
+};
 
 }  // namespace strided_walk
 
@@ -226,6 +312,7 @@ template <class F>
 void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
     constexpr int32_t B = F::strided_block;
     static_assert(B == 2 || B == 4 || B == 8 || B == 16 || B == 32);
+    static_assert(B != 2 || !HasSpecialLanes<F>, "the pair walk has no special-lane step");
     if (inca == 1 && incr == 1) {
         // The unit-stride kernel reads its count as unsigned: a negative count would become a
         // walk of some four billion elements instead of none.
@@ -234,21 +321,25 @@ void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
     }
     FpEnvGuard guard;
     const __m256 fill = _mm256_set1_ps(F::fill);
-    const __m256i gather_offsets =
-        _mm256_mullo_epi32(_mm256_set1_epi32(inca), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const strided_walk::Arrays arrays{a, inca, r, incr};
     const int32_t n_main = n & ~(B - 1);
-    int32_t i = 0;
-    for (; i < n_main; i += B) {
-        const StridedElements e{a, inca, r, incr, i};
-        if constexpr (B == 2) {
-            strided_walk::pair<F>(e);
-        } else if constexpr (B == 4) {
-            strided_walk::quad<F>(e, fill, guard.mode());
-        } else {
-            strided_walk::vector<F, B / 8>(e, gather_offsets, guard.mode());
-        }
+    if constexpr (B == 2) {
+        walk_blocks<F>(strided_walk::Pair{arrays}, n_main, guard.mode());
+    } else if constexpr (B == 4) {
+        walk_blocks<F>(strided_walk::Quad{arrays, fill}, n_main, guard.mode());
+    } else {
+        const __m256i gather_offsets = _mm256_mullo_epi32(
+            _mm256_set1_epi32(inca), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        walk_blocks<F>(strided_walk::Vector<B / 8>{arrays, gather_offsets}, n_main, guard.mode());
     }
-    for (; i < n; ++i) strided_walk::single<F>(StridedElements{a, inca, r, incr, i}, fill, guard.mode());
+    // Scalar tail: one element in lane 0, the same formula and the same special-lane step.
+    for (int32_t i = n_main < 0 ? 0 : n_main; i < n; ++i) {
+        const __m256 x[1] = {_mm256_blend_ps(
+            fill, _mm256_castps128_ps256(_mm_load_ss(strided_walk::at(a, i, inca))), 1)};
+        __m256 y[1];
+        compute_block<F>(x, y, guard.mode(), arrays.elements(i));
+        *strided_walk::at(r, i, incr) = _mm256_cvtss_f32(y[0]);
+    }
 }
 
 }  // namespace vecmath

@@ -1,0 +1,334 @@
+// vecmath-bench: throughput of every available function and level of the library, next to the
+// peer libraries, a scalar libm loop, the compiler's own loop where it has one, and a plain copy
+// of the same bytes, on the same arrays in the same run.
+#include <x86intrin.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "loops.h"
+
+namespace {
+
+using namespace vecmath::tools;
+using vecmath::bench::Loop;
+
+constexpr const char* kTool = "vecmath-bench";
+
+struct Options {
+    std::vector<const Function*> functions;
+    std::vector<int> levels{0, 1, 2};
+    std::vector<uint64_t> sizes{1024, 16u << 20};
+    uint64_t repeats = 9;
+    bool special_variant = true;
+    std::string json;
+};
+
+void usage() {
+    std::puts(
+        "usage: vecmath-bench [--function all|NAME[,NAME...]] [--level all|LEVEL[,LEVEL...]]\n"
+        "                     [--sizes N[,N...]] [--repeats N] [--quick] [--json FILE]\n"
+        "Default sizes 1024 and 16777216 elements, 9 repeats, uniform inputs and a variant with\n"
+        "1% special values. --quick: 1024 elements, 5 repeats, uniform inputs only.");
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    o.functions = parse_functions(kTool, "all");
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::string_view {
+            if (i + 1 >= argc) bad_argument(kTool, "missing value for option", arg);
+            return argv[++i];
+        };
+        if (arg == "--function") o.functions = parse_functions(kTool, value());
+        else if (arg == "--level") o.levels = parse_levels(kTool, value());
+        else if (arg == "--sizes") {
+            o.sizes.clear();
+            std::string_view list = value();
+            while (true) {
+                const size_t comma = list.find(',');
+                const uint64_t n = parse_count(kTool, arg, list.substr(0, comma));
+                if (n < 8 || n > (uint64_t{1} << 28)) bad_argument(kTool, "size out of range [8, 2^28]", list.substr(0, comma));
+                o.sizes.push_back(n);
+                if (comma == std::string_view::npos) break;
+                list.remove_prefix(comma + 1);
+            }
+        } else if (arg == "--repeats") {
+            const std::string_view text = value();
+            o.repeats = parse_count(kTool, arg, text);
+            if (o.repeats == 0 || o.repeats > 1000) bad_argument(kTool, "repeat count out of range", text);
+        } else if (arg == "--quick") o.sizes = {1024}, o.repeats = 5, o.special_variant = false;
+        else if (arg == "--json") o.json = value();
+        else if (arg == "--help" || arg == "-h") usage(), std::exit(0);
+        else bad_argument(kTool, "unknown option", arg);
+    }
+    return o;
+}
+
+// ---- Inputs -------------------------------------------------------------------------------------
+
+// Uniform over the function's useful domain (linear, or uniform in the exponent), from a fixed
+// seed; with `special_fraction`, that share of the elements replaced by special values.
+std::vector<float> make_inputs(const Function& f, size_t n, double special_fraction) {
+    std::mt19937_64 generator(0x5EEDu + f.record);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const Domain& d = f.domain;
+    std::vector<float> x(n);
+    for (float& v : x) {
+        double magnitude;
+        if (d.log_scale) {
+            const double lo = std::log2(d.lo), hi = std::log2(d.hi);
+            magnitude = std::exp2(lo + (hi - lo) * unit(generator));
+        } else {
+            magnitude = d.lo + (static_cast<double>(d.hi) - d.lo) * unit(generator);
+        }
+        v = static_cast<float>(d.signed_values && unit(generator) < 0.5 ? -magnitude : magnitude);
+    }
+    if (special_fraction > 0.0) {
+        const std::vector<float> specials = special_inputs();
+        const size_t count = static_cast<size_t>(special_fraction * n);
+        for (size_t k = 0; k < count; ++k) x[generator() % n] = specials[generator() % specials.size()];
+    }
+    return x;
+}
+
+// ---- Timing -------------------------------------------------------------------------------------
+
+// One way of computing the array: a library level, a peer, or a comparison loop.
+struct Candidate {
+    std::string label;
+    std::string kind;  // vecmath, peer, compiler, scalar, copy
+    int level = -1;
+    int stride = 1;
+    double claimed_ulp = -1.0;  // accuracy class of a peer; < 0: not a peer
+    std::function<void(uint32_t n, const float* a, float* r)> run;
+};
+
+struct Timing {
+    double ns_per_call, tsc_per_call;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Measured {
+    const Function* f;
+    uint64_t size;
+    const char* inputs;
+    std::vector<Candidate> candidates;
+    std::vector<double> elements_per_ns, tsc_per_element;
+};
+
+// Every candidate is timed once per round, round after round, so that a disturbance from other
+// processes touches all of them alike; each sample repeats the call enough times to last about
+// 0.2 ms. The figures are medians over the rounds.
+Measured time_candidates(const Function& f, std::vector<Candidate> candidates, const std::vector<float>& a,
+                         std::vector<float>& r, uint64_t n, uint64_t repeats, const char* inputs) {
+    using clock = std::chrono::steady_clock;
+    const uint32_t count = static_cast<uint32_t>(n);
+    std::vector<uint64_t> calls(candidates.size(), 1);
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        const auto start = clock::now();
+        candidates[c].run(count, a.data(), r.data());  // also warms the arrays and the code
+        const double ns = std::chrono::duration<double, std::nano>(clock::now() - start).count();
+        calls[c] = std::max<uint64_t>(1, static_cast<uint64_t>(2e5 / std::max(ns, 1.0)));
+    }
+    std::vector<std::vector<double>> ns(candidates.size()), ticks(candidates.size());
+    for (uint64_t round = 0; round < repeats; ++round)
+        for (size_t c = 0; c < candidates.size(); ++c) {
+            const auto start = clock::now();
+            const uint64_t tsc0 = __rdtsc();
+            for (uint64_t k = 0; k < calls[c]; ++k) candidates[c].run(count, a.data(), r.data());
+            const uint64_t tsc1 = __rdtsc();
+            const double elapsed = std::chrono::duration<double, std::nano>(clock::now() - start).count();
+            ns[c].push_back(elapsed / calls[c]);
+            ticks[c].push_back(static_cast<double>(tsc1 - tsc0) / calls[c]);
+        }
+    Measured m{&f, n, inputs, std::move(candidates), {}, {}};
+    for (size_t c = 0; c < m.candidates.size(); ++c) {
+        m.elements_per_ns.push_back(static_cast<double>(n) / median(ns[c]));
+        m.tsc_per_element.push_back(median(ticks[c]) / static_cast<double>(n));
+    }
+    return m;
+}
+
+std::vector<Candidate> candidates_for(const Function& f, const std::vector<int>& levels,
+                                      const std::vector<Peer>& peers) {
+    std::vector<Candidate> c;
+    for (int level : levels) {
+        if (!available(f, level)) continue;
+        const UnitKernel unit = unit_kernel(f, level);
+        const StridedKernel strided = strided_kernel(f, level);
+        c.push_back({std::string("vecmath-") + level_name(level), "vecmath", level, 1, -1.0,
+                     [unit](uint32_t n, const float* a, float* r) { unit(n, a, r); }});
+        c.push_back({std::string("vecmath-") + level_name(level), "vecmath", level, 2, -1.0,
+                     [strided](uint32_t n, const float* a, float* r) {
+                         strided(static_cast<int32_t>(n), a, 2, r, 2);
+                     }});
+    }
+    if (c.empty()) return c;
+    for (const Peer& p : peers)
+        c.push_back({p.symbol->label, "peer", -1, 1, p.symbol->claimed_ulp,
+                     [p, &f](uint32_t n, const float* a, float* r) { run_peer(p, f.scalar, n, a, r); }});
+    // The compiler's loop computes 1/x and sqrt with one rounding, 1/sqrt(x) with two.
+    if (const Loop loop = vecmath::bench::compiler_loop(f.name))
+        c.push_back({"compiler-O3", "compiler", -1, 1, std::string_view(f.name) == "invsqrt" ? 1.5 : 0.5,
+                     [loop](uint32_t n, const float* a, float* r) { loop(n, a, r); }});
+    if (const Loop loop = vecmath::bench::scalar_loop(f.name))
+        c.push_back({"scalar-libm", "scalar", -1, 1, -1.0, [loop](uint32_t n, const float* a, float* r) { loop(n, a, r); }});
+    c.push_back({"copy", "copy", -1, 1, -1.0,
+                 [](uint32_t n, const float* a, float* r) { std::memcpy(r, a, n * sizeof(float)); }});
+    // The strided calls touch every other element: the same bytes as a copy of 2n elements.
+    c.push_back({"copy", "copy", -1, 2, -1.0,
+                 [](uint32_t n, const float* a, float* r) { std::memcpy(r, a, 2 * size_t{n} * sizeof(float)); }});
+    return c;
+}
+
+// The accuracy class a level is compared within: peers documented to 1 ULP for accurate, to
+// 4 ULP for balanced, any peer for fast (whose 2^-11 relative bound every peer meets).
+double class_bound(int level) { return level == 1 ? 1.0 : level == 0 ? 4.0 : 1e9; }
+
+struct Ratio {
+    const Measured* m;
+    size_t candidate;
+    int best_peer;  // index, or -1 without a peer in the class
+    double vs_peer, vs_copy;
+};
+
+std::vector<Ratio> ratios_of(const Measured& m) {
+    std::vector<Ratio> ratios;
+    for (size_t c = 0; c < m.candidates.size(); ++c) {
+        const Candidate& v = m.candidates[c];
+        if (v.kind != "vecmath") continue;
+        int best = -1, copy = -1;
+        for (size_t p = 0; p < m.candidates.size(); ++p) {
+            const Candidate& q = m.candidates[p];
+            if (q.kind == "copy" && q.stride == v.stride) copy = static_cast<int>(p);
+            if (q.claimed_ulp >= 0.0 && q.claimed_ulp <= class_bound(v.level) &&
+                (best < 0 || m.elements_per_ns[p] > m.elements_per_ns[best]))
+                best = static_cast<int>(p);
+        }
+        ratios.push_back({&m, c, best, best < 0 ? 0.0 : m.elements_per_ns[c] / m.elements_per_ns[best],
+                          m.elements_per_ns[c] / m.elements_per_ns[copy]});
+    }
+    return ratios;
+}
+
+void print(const Measured& m) {
+    for (size_t c = 0; c < m.candidates.size(); ++c) {
+        const Candidate& v = m.candidates[c];
+        std::printf("%-9s %-17s %6d %9llu %-8s %9.3f %9.2f", m.f->name, v.label.c_str(), v.stride,
+                    static_cast<unsigned long long>(m.size), m.inputs, m.elements_per_ns[c], m.tsc_per_element[c]);
+        for (const Ratio& r : ratios_of(m))
+            if (r.candidate == c) {
+                if (r.best_peer >= 0)
+                    std::printf("  %6.2fx %-12s", r.vs_peer, m.candidates[r.best_peer].label.c_str());
+                else
+                    std::printf("  %7s %-12s", "-", "(no peer)");
+                std::printf(" %6.2f", r.vs_copy);
+            }
+        std::printf("\n");
+    }
+}
+
+std::string utc_now() {
+    char text[32];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+    return text;
+}
+
+// TSC ticks per nanosecond, from a 50 ms interval of the steady clock.
+double tsc_per_ns() {
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t t0 = __rdtsc();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(50)) {
+    }
+    const uint64_t t1 = __rdtsc();
+    return static_cast<double>(t1 - t0) /
+           std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool write_json(const std::string& path, const Options& o, const std::vector<Measured>& all, double tsc_rate) {
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) return false;
+    std::fprintf(out,
+                 "{\"tool\": \"vecmath-bench\", \"date\": \"%s\", \"cpu\": \"%s\", \"compiler\": \"%s\",\n"
+                 " \"repeats\": %llu, \"counter\": \"rdtsc: time-stamp counter ticks at a constant %.3f GHz, "
+                 "not core clock cycles\",\n \"results\": [\n",
+                 utc_now().c_str(), cpu_model().c_str(), compiler_version().c_str(),
+                 static_cast<unsigned long long>(o.repeats), tsc_rate);
+    bool first = true;
+    for (const Measured& m : all) {
+        const std::vector<Ratio> ratios = ratios_of(m);
+        for (size_t c = 0; c < m.candidates.size(); ++c) {
+            const Candidate& v = m.candidates[c];
+            std::fprintf(out,
+                         "%s  {\"function\": \"%s\", \"variant\": \"%s\", \"kind\": \"%s\", \"level\": %d, "
+                         "\"stride\": %d, \"size\": %llu, \"inputs\": \"%s\", \"elements_per_ns\": %.5g, "
+                         "\"tsc_per_element\": %.5g, \"claimed_ulp\": %.3g",
+                         first ? "" : ",\n", m.f->name, v.label.c_str(), v.kind.c_str(), v.level, v.stride,
+                         static_cast<unsigned long long>(m.size), m.inputs, m.elements_per_ns[c],
+                         m.tsc_per_element[c], v.claimed_ulp);
+            first = false;
+            for (const Ratio& r : ratios)
+                if (r.candidate == c) {
+                    if (r.best_peer >= 0)
+                        std::fprintf(out, ", \"best_peer\": \"%s\", \"vs_best_peer\": %.4g",
+                                     m.candidates[r.best_peer].label.c_str(), r.vs_peer);
+                    std::fprintf(out, ", \"vs_copy\": %.4g", r.vs_copy);
+                }
+            std::fprintf(out, "}");
+        }
+    }
+    std::fprintf(out, "\n ]\n}\n");
+    return std::fclose(out) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    const double tsc_rate = tsc_per_ns();
+    std::printf("medians of %llu rounds; tsc/el counts time-stamp counter ticks (%.3f GHz, constant rate), "
+                "not core cycles\n",
+                static_cast<unsigned long long>(o.repeats), tsc_rate);
+    std::printf("%-9s %-17s %6s %9s %-8s %9s %9s  %7s %-12s %6s\n", "function", "variant", "stride", "size",
+                "inputs", "el/ns", "tsc/el", "vs peer", "best peer", "vs copy");
+    std::vector<Measured> all;
+    const uint64_t largest = *std::max_element(o.sizes.begin(), o.sizes.end());
+    std::vector<float> r(2 * largest);
+    for (const Function* f : o.functions) {
+        const std::vector<Peer> peers = load_peers(*f);
+        const std::vector<Candidate> candidates = candidates_for(*f, o.levels, peers);
+        if (candidates.empty()) {
+            std::printf("%-9s (not in this build)\n", f->name);
+            continue;
+        }
+        for (const double special : o.special_variant ? std::vector<double>{0.0, 0.01} : std::vector<double>{0.0})
+            for (uint64_t n : o.sizes) {
+                // Room for the strided walk over 2n elements; the unit-stride calls use the first n.
+                const std::vector<float> a = make_inputs(*f, 2 * n, special);
+                all.push_back(time_candidates(*f, candidates, a, r, n, o.repeats, special > 0 ? "1%special" : "uniform"));
+                print(all.back());
+                std::fflush(stdout);
+            }
+    }
+    if (!o.json.empty() && !write_json(o.json, o, all, tsc_rate)) {
+        std::fprintf(stderr, "%s: cannot write '%s'\n", kTool, o.json.c_str());
+        return 2;
+    }
+    return 0;
+}

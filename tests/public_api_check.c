@@ -1,0 +1,67 @@
+/* A C program that uses the shared library the way an outside caller does: through the public
+ * header and the exported names only (on Windows through the import library, so the loader has to
+ * map vecmath.dll, relocate its entry table and bind the imports). Exits non-zero on a failure. */
+#include <stdio.h>
+#include <string.h>
+
+#include "vecmath.h"
+
+static int failures = 0;
+
+static void check(int ok, const char* what) {
+    if (!ok) {
+        printf("FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
+static int redirected_calls = 0;
+static void redirected_ceil(uint32_t n, const float* a, float* r) {
+    (void)a, (void)r;
+    redirected_calls += (int)n;
+}
+
+static int reports = 0;
+static void count_report(const vecmath_report* report, void* user) {
+    (void)report, (void)user;
+    ++reports;
+}
+
+int main(void) {
+    float in[5] = {2.5f, -2.5f, 0.0f, 7.0f, -0.25f}, out[5] = {0};
+    const float ceil_of_in[5] = {3.0f, -2.0f, 0.0f, 7.0f, -0.0f};
+
+    vecmath_ceil_a1(5, in, out);
+    check(memcmp(out, ceil_of_in, sizeof out) == 0, "vecmath_ceil_a1 results");
+    vecmath_floor_a2_strided(2, in, 2, out, 3); /* floor(2.5) to out[0], floor(0) to out[3] */
+    check(out[0] == 2.0f && out[3] == 0.0f, "vecmath_floor_a2_strided result");
+
+    check(vecmath_set_mode(VECMATH_MODE_FTZDAZ) == 0, "initial mode word");
+    check(vecmath_mode() == VECMATH_MODE_FTZDAZ, "mode word read back");
+    vecmath_set_mode(0);
+
+    vecmath_set_report_handler(count_report, NULL);
+    vecmath_record030_a1(5, in, out);
+    check(vecmath_status() == 1u << VECMATH_STATUS_UNAVAILABLE, "unavailable record reported");
+    check(vecmath_clear_status() != 0 && vecmath_status() == 0, "status cleared");
+    check(reports == 0, "an unavailable record makes no element report");
+    vecmath_set_report_handler(NULL, NULL);
+
+    /* The exported table is the one the exported entry points read. */
+    vecmath_entry_record* table = vecmath_entry_table();
+    void* saved = table[0].word[1];
+    table[0].word[1] = (void*)redirected_ceil;
+    vecmath_ceil_a1(3, in, out);
+    table[0].word[1] = saved;
+    check(redirected_calls == 3, "a rewritten table word redirects the exported entry point");
+
+    int null_points = 0;
+    for (uint32_t j = 0; j < VECMATH_ENTRY_POINT_COUNT; ++j) {
+        null_points += vecmath_entry_point(j) == NULL;
+    }
+    check(null_points == 0 && vecmath_entry_point(VECMATH_ENTRY_POINT_COUNT) == NULL,
+          "entry point addresses");
+
+    if (failures == 0) printf("public API through the shared library: all checks passed\n");
+    return failures == 0 ? 0 : 1;
+}

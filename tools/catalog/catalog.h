@@ -1,0 +1,101 @@
+// The functions the instruments know: for each of records 0 to 15 its reference, the status the
+// library must report for an input, the inputs where its behaviour changes, the domain the
+// benchmark draws from, and the peer libraries' vector versions. The accuracy tool and the
+// benchmark both read this one list, and both learn from the library itself (one call, one status
+// bit) which functions and levels this build provides.
+#pragma once
+
+#include <immintrin.h>
+#include <mpfr.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vecmath::tools {
+
+inline constexpr int kLevels = 3;
+// Level numbers as the entry records hold them: word 0 balanced, 1 accurate, 2 fast.
+const char* level_name(int level);
+
+// A level's own error bound over an input interval [lo, hi], replacing the level's default
+// bound there (ULP for accurate and balanced, relative error for fast). The accuracy table still
+// shows the error inside the interval; only the pass/fail decision uses the bound.
+struct ThresholdException {
+    int level;
+    float lo, hi;
+    double bound;
+    const char* reason;
+};
+
+// A peer library's eight-lane version of a function, called through its vector ABI.
+struct PeerSymbol {
+    const char* label;   // how tables name it, e.g. "sleef-u10"
+    const char* library; // shared object to open
+    const char* symbol;
+    double claimed_ulp;  // the library's documented bound, which sets its accuracy class
+};
+
+// Where the benchmark draws ordinary inputs: uniform in [lo, hi], or with a uniform exponent
+// (log scale) over |x| in [lo, hi], with a random sign when `signed_values`.
+struct Domain {
+    float lo, hi;
+    bool log_scale;
+    bool signed_values;
+};
+
+struct Function {
+    const char* name;
+    int record;
+    bool exact;                                           // every result exactly representable
+    double (*reference)(double);                          // glibc double: ~2^-52 relative
+    int (*mpfr_reference)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+    bool (*exact_result)(float x);                        // true value representable (inexact fns)
+    int (*expected_status)(float x);                      // with IEEE subnormal handling
+    float (*scalar)(float);                               // libm float, for scalar loops and tails
+    std::vector<float> thresholds;                        // inputs where the behaviour changes
+    Domain domain;
+    std::vector<PeerSymbol> peers;
+    std::vector<ThresholdException> exceptions;
+};
+
+const std::vector<Function>& catalog();
+const Function* find_function(std::string_view name);
+
+using UnitKernel = void (*)(uint32_t n, const float* a, float* r);
+using StridedKernel = void (*)(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
+UnitKernel unit_kernel(const Function& f, int level);
+StridedKernel strided_kernel(const Function& f, int level);
+
+// True when this build of the library computes the function at that level (in both forms).
+bool available(const Function& f, int level);
+
+using PeerKernel = __m256 (*)(__m256);
+struct Peer {
+    const PeerSymbol* symbol;
+    PeerKernel kernel;
+};
+// The peers of f found on this machine (libraries or symbols that are missing are skipped).
+std::vector<Peer> load_peers(const Function& f);
+// Calls a peer the way a user would: eight lanes at a time, the scalar libm function for the
+// last n % 8 elements.
+void run_peer(const Peer& peer, float (*scalar)(float), uint32_t n, const float* a, float* r);
+
+// The special values every measurement includes.
+std::vector<float> special_inputs();
+
+// The machine the figures were taken on, for the reports.
+std::string cpu_model();
+std::string compiler_version();
+
+// Command-line helpers shared by the tools. A bad argument ends the program with a one-line
+// message naming it and exit status 2.
+[[noreturn]] void bad_argument(const char* tool, const std::string& what, std::string_view arg);
+uint64_t parse_count(const char* tool, std::string_view option, std::string_view text);
+// "all" or a comma-separated list of names; unknown names are bad arguments.
+std::vector<const Function*> parse_functions(const char* tool, std::string_view text);
+// "all" or a comma-separated list of 0, 1, 2, balanced, accurate, fast.
+std::vector<int> parse_levels(const char* tool, std::string_view text);
+
+}  // namespace vecmath::tools

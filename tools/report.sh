@@ -1,0 +1,40 @@
+#!/bin/sh
+# Regenerates docs/accuracy.md, docs/performance.md and docs/plots/ from the measurements kept
+# in docs/data/. Options re-take measurements first (with the tools built in build/):
+#   --exhaustive FN[,FN...]   all 2^32 inputs of each function -> docs/data/accuracy/FN.json
+#   --sample FN[,FN...]       sampled accuracy (1e6 random inputs), for functions still landing
+#   --bench                   the full benchmark -> docs/data/performance.json
+set -eu
+cd "$(dirname "$0")/.."
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+build() {
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target vecmath-ulp vecmath-bench >/dev/null
+}
+
+mkdir -p docs/data/accuracy
+while [ $# -gt 0 ]; do
+    case $1 in
+    --exhaustive | --sample)
+        [ $# -ge 2 ] || { echo "report.sh: missing value for option '$1'" >&2; exit 2; }
+        build
+        mode=$1
+        for fn in $(echo "$2" | tr ',' ' '); do
+            if [ "$mode" = --exhaustive ]; then set_mode=--exhaustive; else set_mode="--sample 1000000"; fi
+            # shellcheck disable=SC2086
+            build/tools/ulp/vecmath-ulp $set_mode --function "$fn" --json "docs/data/accuracy/$fn.json" || true
+        done
+        shift 2 ;;
+    --bench)
+        build
+        build/bench/vecmath-bench --json docs/data/performance.json
+        shift ;;
+    *)
+        echo "report.sh: unknown option '$1'" >&2
+        exit 2 ;;
+    esac
+done
+"$python" tools/report/make_report.py .
+echo "wrote docs/accuracy.md, docs/performance.md and docs/plots/"

@@ -1,0 +1,265 @@
+#include "measure.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "vecmath.h"
+
+namespace vecmath::tools {
+
+double ulp_of(float y) {
+    const float a = std::fabs(y);
+    if (std::isinf(a)) return std::ldexp(1.0, 127 - 23);
+    if (a < FLT_MIN) return std::ldexp(1.0, -149);
+    return std::ldexp(1.0, std::ilogb(a) - 23);
+}
+
+Comparison compare(float x, float result, double exact, bool representable) {
+    const float rounded = static_cast<float>(exact);
+    const bool special = std::isnan(x) || std::isinf(x) || x == 0.0f || std::isnan(exact) ||
+                         std::isinf(exact) || exact == 0.0 || representable;
+    if (special) {
+        const bool same = std::bit_cast<uint32_t>(result) == std::bit_cast<uint32_t>(rounded) ||
+                          (std::isnan(result) && std::isnan(rounded));
+        return {true, !same, 0.0, 0.0};
+    }
+    // An overflow to the right infinity is no error; a correctly rounded finite result still
+    // counts its distance (up to half a unit) to the true value.
+    if (std::isinf(rounded) && result == rounded) return {false, false, 0.0, 0.0};
+    // A NaN or an infinity where the true value is finite and non-zero is a special-value error,
+    // not a large ULP figure.
+    const double inf = std::numeric_limits<double>::infinity();
+    if (!std::isfinite(result)) return {true, true, inf, inf};
+    const double difference = std::fabs(static_cast<double>(result) - exact);
+    return {false, false, difference / ulp_of(rounded),
+            difference / std::max(std::fabs(exact), static_cast<double>(FLT_MIN))};
+}
+
+double error_bound(const Function& f, int level, float x) {
+    if (f.exact) return 0.0;
+    for (const ThresholdException& e : f.exceptions)
+        if (e.level == level && x >= e.lo && x <= e.hi) return e.bound;
+    static constexpr double defaults[kLevels] = {4.0, 1.0, 0x1p-11};
+    return defaults[level];
+}
+
+double bounded_error(int level, const Comparison& c) { return level == 2 ? c.relative : c.ulp; }
+
+void Tally::merge(const Tally& o) {
+    if (o.special_mismatches != 0 && special_mismatches == 0) {
+        special_mismatch_input = o.special_mismatch_input;
+        special_mismatch_result = o.special_mismatch_result;
+        special_mismatch_expected = o.special_mismatch_expected;
+    }
+    if (o.status_mismatches != 0 && status_mismatches == 0) {
+        status_mismatch_input = o.status_mismatch_input;
+        status_mismatch_got = o.status_mismatch_got;
+        status_mismatch_expected = o.status_mismatch_expected;
+    }
+    if (o.stride_mismatches != 0 && stride_mismatches == 0) stride_mismatch_input = o.stride_mismatch_input;
+    if (o.max_ulp > max_ulp) {
+        max_ulp = o.max_ulp;
+        worst_ulp_input = o.worst_ulp_input;
+        worst_ulp_result = o.worst_ulp_result;
+        worst_ulp_exact = o.worst_ulp_exact;
+    }
+    if (o.max_excess > max_excess) {
+        max_excess = o.max_excess;
+        worst_excess_input = o.worst_excess_input;
+    }
+    max_relative = std::max(max_relative, o.max_relative);
+    inputs += o.inputs;
+    special_mismatches += o.special_mismatches;
+    status_mismatches += o.status_mismatches;
+    stride_mismatches += o.stride_mismatches;
+    for (int b = 0; b < kBins; ++b) bin_max_ulp[b] = std::max(bin_max_ulp[b], o.bin_max_ulp[b]);
+}
+
+bool Tally::passes() const {
+    return special_mismatches == 0 && status_mismatches == 0 && stride_mismatches == 0 && max_excess <= 1.0;
+}
+
+// ---- Blocks -------------------------------------------------------------------------------------
+
+namespace {
+constexpr int8_t kNoReport = -1;
+// Odd elements of the strided arrays: an input that is special for every function with special
+// lanes (so that a wrong read shows as a report or a wrong result) and a result pattern that no
+// function produces from the even inputs' positions.
+constexpr float kGapInput = 0.0f;
+constexpr uint32_t kGapResult = 0x7FBADBADu;
+}  // namespace
+
+struct Workspace {
+    std::vector<double> exact;
+    std::vector<float> rounded;  // the reference rounded to single
+    std::vector<uint8_t> representable;
+    std::vector<int8_t> expected, reported;
+    std::vector<float> r, strided_in, strided_out;
+    uint64_t stray_reports = 0;  // reports whose index lies outside the call
+
+    Workspace()
+        : exact(Measurement::kBlock), rounded(Measurement::kBlock), representable(Measurement::kBlock), expected(Measurement::kBlock),
+          reported(Measurement::kBlock), r(Measurement::kBlock), strided_in(2 * Measurement::kBlock),
+          strided_out(2 * Measurement::kBlock) {}
+};
+
+namespace {
+
+void record_report(const vecmath_report* report, void* user) {
+    Workspace& w = *static_cast<Workspace*>(user);
+    if (report->index < 0 || static_cast<size_t>(report->index) >= w.reported.size()) {
+        ++w.stray_reports;
+        return;
+    }
+    int8_t& slot = w.reported[report->index];
+    // A second report for one element is wrong whatever its code: make it unmatchable.
+    slot = slot == kNoReport ? static_cast<int8_t>(report->status) : static_cast<int8_t>(100);
+}
+
+// Compares the reports of one call with the expected statuses.
+void tally_statuses(const float* x, uint32_t n, Workspace& w, Tally& t) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const int got = w.reported[i] == kNoReport ? VECMATH_STATUS_OK : w.reported[i];
+        const bool wrong = got != w.expected[i] || (w.reported[i] == VECMATH_STATUS_OK);
+        if (wrong && t.status_mismatches++ == 0) {
+            t.status_mismatch_input = x[i];
+            t.status_mismatch_got = got;
+            t.status_mismatch_expected = w.expected[i];
+        }
+    }
+    if (w.stray_reports != 0) {
+        if (t.status_mismatches == 0) t.status_mismatch_input = std::numeric_limits<float>::quiet_NaN();
+        t.status_mismatches += w.stray_reports;
+        w.stray_reports = 0;
+    }
+    std::fill(w.reported.begin(), w.reported.end(), kNoReport);
+}
+
+void tally_results(const Function& f, int level, const float* x, const float* r, uint32_t n,
+                   const Workspace& w, Tally& t) {
+    t.inputs += n;
+    for (uint32_t i = 0; i < n; ++i) {
+        // Most elements of an exact function: the result is the rounded reference, bit for bit.
+        if (w.representable[i] != 0 && std::bit_cast<uint32_t>(r[i]) == std::bit_cast<uint32_t>(w.rounded[i]))
+            continue;
+        const Comparison c = compare(x[i], r[i], w.exact[i], w.representable[i] != 0);
+        if (c.mismatch) {
+            if (t.special_mismatches++ == 0) {
+                t.special_mismatch_input = x[i];
+                t.special_mismatch_result = r[i];
+                t.special_mismatch_expected = static_cast<float>(w.exact[i]);
+            }
+            continue;
+        }
+        if (c.bit_compared) continue;
+        if (c.ulp > t.max_ulp) {
+            t.max_ulp = c.ulp;
+            t.worst_ulp_input = x[i];
+            t.worst_ulp_result = r[i];
+            t.worst_ulp_exact = w.exact[i];
+        }
+        t.max_relative = std::max(t.max_relative, c.relative);
+        float& bin = t.bin_max_ulp[std::bit_cast<uint32_t>(x[i]) >> 23];
+        bin = std::max(bin, static_cast<float>(c.ulp));
+        if (level >= 0) {
+            const double bound = error_bound(f, level, x[i]);
+            const double error = bounded_error(level, c);
+            const double excess = bound > 0.0 ? error / bound : (error > 0.0 ? HUGE_VAL : 0.0);
+            if (excess > t.max_excess) {
+                t.max_excess = excess;
+                t.worst_excess_input = x[i];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+double reference_value(const Function& f, Reference reference, float x) {
+    if (reference == Reference::libm_double) return f.reference(static_cast<double>(x));
+    // 160 bits, then one rounding to double: the reference is then correctly rounded to double.
+    struct Scratch {
+        mpfr_t in, out;
+        Scratch() { mpfr_inits2(160, in, out, static_cast<mpfr_ptr>(nullptr)); }
+        ~Scratch() { mpfr_clears(in, out, static_cast<mpfr_ptr>(nullptr)); }
+    };
+    thread_local Scratch s;
+    mpfr_set_flt(s.in, x, MPFR_RNDN);
+    f.mpfr_reference(s.out, s.in, MPFR_RNDN);
+    return mpfr_get_d(s.out, MPFR_RNDN);
+}
+
+Measurement::Measurement(const Function& f, const std::vector<int>& levels, bool with_peers,
+                         Reference reference)
+    : f_(f), reference_(reference) {
+    for (int level : levels)
+        if (available(f, level)) variants_.push_back({std::string("vecmath-") + level_name(level), level, {}});
+    if (with_peers)
+        for (const Peer& p : load_peers(f)) variants_.push_back({p.symbol->label, -1, p});
+}
+
+Measurement::~Measurement() = default;
+
+Workspace* Measurement::new_workspace() const { return new Workspace; }
+void Measurement::delete_workspace(Workspace* work) { delete work; }
+
+void Measurement::run_block(const float* x, uint32_t n, Workspace& w, std::vector<Tally>& tallies) const {
+    for (uint32_t i = 0; i < n; ++i) {
+        w.exact[i] = reference_value(f_, reference_, x[i]);
+        w.rounded[i] = static_cast<float>(w.exact[i]);
+        w.representable[i] = f_.exact || (f_.exact_result != nullptr && f_.exact_result(x[i]));
+        w.expected[i] = static_cast<int8_t>(f_.expected_status(x[i]));
+        w.strided_in[2 * i] = x[i];
+        w.strided_in[2 * i + 1] = kGapInput;
+    }
+    std::fill(w.reported.begin(), w.reported.end(), kNoReport);
+    vecmath_set_report_handler(record_report, &w);
+    for (size_t v = 0; v < variants_.size(); ++v) {
+        const Variant& variant = variants_[v];
+        Tally& t = tallies[v];
+        if (variant.level < 0) {
+            run_peer(variant.peer, f_.scalar, n, x, w.r.data());
+            tally_results(f_, -1, x, w.r.data(), n, w, t);
+            continue;
+        }
+        unit_kernel(f_, variant.level)(n, x, w.r.data());
+        tally_statuses(x, n, w, t);
+        tally_results(f_, variant.level, x, w.r.data(), n, w, t);
+
+        std::fill_n(w.strided_out.begin(), 2 * n, std::bit_cast<float>(kGapResult));
+        strided_kernel(f_, variant.level)(static_cast<int32_t>(n), w.strided_in.data(), 2,
+                                          w.strided_out.data(), 2);
+        tally_statuses(x, n, w, t);
+        for (uint32_t i = 0; i < n; ++i) {
+            const bool same = std::bit_cast<uint32_t>(w.strided_out[2 * i]) == std::bit_cast<uint32_t>(w.r[i]) &&
+                              std::bit_cast<uint32_t>(w.strided_out[2 * i + 1]) == kGapResult;
+            if (!same && t.stride_mismatches++ == 0) t.stride_mismatch_input = x[i];
+        }
+    }
+    vecmath_set_report_handler(nullptr, nullptr);
+}
+
+std::vector<float> sample_inputs(const Function& f, uint64_t random) {
+    std::vector<float> v = special_inputs();
+    auto neighbours = [&v](uint32_t centre, int reach) {
+        for (int d = -reach; d <= reach; ++d) v.push_back(std::bit_cast<float>(centre + static_cast<uint32_t>(d)));
+    };
+    // Every binade edge of both signs, from the subnormals to the infinities and NaNs.
+    for (uint32_t sign = 0; sign < 2; ++sign)
+        for (uint32_t e = 0; e < 256; ++e) neighbours(sign << 31 | e << 23, 2);
+    for (float t : f.thresholds) neighbours(std::bit_cast<uint32_t>(t), 3);
+    for (const ThresholdException& e : f.exceptions) {
+        neighbours(std::bit_cast<uint32_t>(e.lo), 2);
+        neighbours(std::bit_cast<uint32_t>(e.hi), 2);
+    }
+    std::mt19937 generator(20261212u);
+    for (uint64_t i = 0; i < random || v.size() % 8 != 0; ++i) v.push_back(std::bit_cast<float>(static_cast<uint32_t>(generator())));
+    return v;
+}
+
+}  // namespace vecmath::tools

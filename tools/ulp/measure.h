@@ -1,0 +1,106 @@
+// Error measurement of one function over blocks of inputs: every available level of the library
+// (unit-stride and strided forms, statuses through a report handler) and the peer libraries,
+// against one reference.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+
+namespace vecmath::tools {
+
+// ---- One result against the reference -----------------------------------------------------------
+
+// The spacing of floats around the correctly rounded result y: 2^(e-23) in the binade of y, the
+// subnormal spacing 2^-149 below 2^-126, and the spacing of the top binade for an overflow.
+double ulp_of(float y);
+
+struct Comparison {
+    bool bit_compared;  // special input or result, or an exactly representable true result
+    bool mismatch;      // a bit-compared result that differs (any NaN matches any NaN)
+    double ulp;         // |result - exact| / ulp(correctly rounded result); 0 when bit-compared
+    double relative;    // |result - exact| / max(|exact|, 2^-126)
+};
+
+// `exact` is the reference value; `representable` says that the true value is a float.
+Comparison compare(float x, float result, double exact, bool representable);
+
+// The bound an error must meet at this input: the level's own bound (1 ULP, 4 ULP, relative
+// 2^-11) or that of a threshold exception covering x. Exact functions have bound 0.
+double error_bound(const Function& f, int level, float x);
+// The error that the bound limits: relative error at the fast level, ULP otherwise.
+double bounded_error(int level, const Comparison& c);
+
+// ---- Accumulated results of one variant (a level or a peer) -------------------------------------
+
+inline constexpr int kBins = 512;  // one per sign and exponent field: the input's bits >> 23
+
+struct Tally {
+    uint64_t inputs = 0;
+    uint64_t special_mismatches = 0;
+    uint64_t status_mismatches = 0;
+    uint64_t stride_mismatches = 0;  // strided result bits differ from the unit-stride ones
+    double max_ulp = 0.0, max_relative = 0.0, max_excess = 0.0;  // excess: error / bound
+    float worst_ulp_input = 0.0f, worst_ulp_result = 0.0f;
+    double worst_ulp_exact = 0.0;
+    float worst_excess_input = 0.0f;
+    float special_mismatch_input = 0.0f, special_mismatch_result = 0.0f, special_mismatch_expected = 0.0f;
+    float status_mismatch_input = 0.0f;
+    int status_mismatch_got = 0, status_mismatch_expected = 0;
+    float stride_mismatch_input = 0.0f;
+    std::array<float, kBins> bin_max_ulp{};
+
+    void merge(const Tally& other);
+    // Within every bound, no special-value, status or stride mismatch.
+    bool passes() const;
+};
+
+// ---- Measuring blocks ---------------------------------------------------------------------------
+
+enum class Reference { libm_double, mpfr };
+
+// What is measured: a level of the library (level >= 0) or a peer.
+struct Variant {
+    std::string label;
+    int level = -1;
+    Peer peer{};
+};
+
+// Per-thread scratch of the measurement: results, reports, reference values.
+struct Workspace;
+
+class Measurement {
+public:
+    static constexpr uint32_t kBlock = 4096;  // inputs per block, a multiple of eight
+
+    Measurement(const Function& f, const std::vector<int>& levels, bool with_peers, Reference reference);
+    ~Measurement();
+
+    const Function& function() const { return f_; }
+    const std::vector<Variant>& variants() const { return variants_; }
+    std::vector<Tally> empty_tallies() const { return std::vector<Tally>(variants_.size()); }
+
+    // Measures x[0 .. n), n <= kBlock and a multiple of eight, on the calling thread (which must
+    // own `work`), adding to one tally per variant.
+    void run_block(const float* x, uint32_t n, Workspace& work, std::vector<Tally>& tallies) const;
+
+    Workspace* new_workspace() const;
+    static void delete_workspace(Workspace* work);
+
+private:
+    const Function& f_;
+    Reference reference_;
+    std::vector<Variant> variants_;
+};
+
+double reference_value(const Function& f, Reference reference, float x);
+
+// The sampled input set: every special value, the neighbours of every binade edge and of each of
+// the function's thresholds, and `random` patterns from a fixed seed; padded with random patterns
+// to a multiple of eight.
+std::vector<float> sample_inputs(const Function& f, uint64_t random);
+
+}  // namespace vecmath::tools
