@@ -243,6 +243,7 @@ struct log10_a1 {
     static constexpr int32_t mantissa_mask = 0x007FFFFF;
     static constexpr int32_t m_exponent = 0x3B000000;  // 2^-9
     static constexpr float K = 0x1.bcb7b2p-2f;  // 1/ln 10
+    static constexpr float n_shifter = 0x1.8p+23f;  // rounds to integers
     static constexpr float L_hi = 0x1.3441p-2f;
     static constexpr float L_lo = 0x1.a85p-21f;  // moved from nearest, see the rows
     // d[0] unused, d[i] multiplies the i-th power

@@ -428,6 +428,7 @@ def write_log10():
             f"    static constexpr int32_t mantissa_mask = 0x{MANTISSA_MASK:08X};",
             f"    static constexpr int32_t m_exponent = 0x{single_bits(2.0 ** -9):08X};  // 2^-9",
             f"    static constexpr float K = {f32(K)};  // 1/ln 10",
+            f"    static constexpr float n_shifter = {f32(1.5 * 2.0 ** 23)};  // rounds to integers",
             f"    static constexpr float L_hi = {f32(L_HI)};",
             f"    static constexpr float L_lo = {f32(l_lo)};  // moved from nearest, see the rows"]
     out += [coefficients("float", "d", d, f32, "d[0] unused, ")]

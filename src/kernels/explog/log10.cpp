@@ -108,8 +108,10 @@ struct Log10Accurate : Log10Frame<tables::log10_a1, 1, 32, 32> {
                             _mm256_set1_epi32(T::m_exponent)));
         const __m256 e = _mm256_cvtepi32_ps(_mm256_srli_epi32(bits, 23));
         const __m256 k = _mm256_set1_ps(T::K);
-        const __m256 n = _mm256_round_ps(_mm256_mul_ps(k, _mm256_rcp_ps(m)),
-                                         _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        // n = K rcp(m) rounded to the nearest integer (ties to even) by the shifter 1.5 2^23:
+        // one fused multiply-add and one subtraction, the product rounded only once.
+        const __m256 shifter = _mm256_set1_ps(T::n_shifter);
+        const __m256 n = _mm256_sub_ps(_mm256_fmadd_ps(k, _mm256_rcp_ps(m), shifter), shifter);
         const __m256 t = _mm256_fmsub_ps(n, m, k);
 
         // The eight keys go through memory: a store and eight plain loads are cheaper than
