@@ -17,8 +17,13 @@
 enum {
     ceil_record = 0, floor_record, frac_record, nearbyint_record, rint_record, round_record,
     trunc_record, maskadd_record,
-    exp_record = 13,
+    exp_record = 13, ln_record, log10_record,
 };
+
+/* A function with its own kernel at every level: words 0, 1, 2 are levels 0, 1, 2. */
+#define LEVELS(fn) [fn##_record] = KERNELS(fn##_f32_a0, fn##_f32_a1, fn##_f32_a2), \
+    [STRIDED(fn##_record)] = KERNELS(fn##_f32_a0_strided, fn##_f32_a1_strided, \
+                                     fn##_f32_a2_strided)
 
 vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
     [0 ... VECMATH_RECORD_COUNT - 1] = EVERY_LEVEL(vecmath_unavailable_kernel),
@@ -33,8 +38,9 @@ vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
     EXACT(round),
     EXACT(trunc),
     EXACT(maskadd),
-    [exp_record] = KERNELS(exp_f32_a0, exp_f32_a1, exp_f32_a2),
-    [STRIDED(exp_record)] = KERNELS(exp_f32_a0_strided, exp_f32_a1_strided, exp_f32_a2_strided),
+    LEVELS(exp),
+    LEVELS(ln),
+    LEVELS(log10),
 };
 
 #define ADDRESSES(record, prefix, suffix) \
