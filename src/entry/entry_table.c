@@ -17,12 +17,13 @@
 enum {
     ceil_record = 0, floor_record, frac_record, nearbyint_record, rint_record, round_record,
     trunc_record, maskadd_record, inv_record, sqrt_record, invsqrt_record, cbrt_record,
-    invcbrt_record, exp_record,
+    invcbrt_record, exp_record, ln_record, log10_record,
 };
 
-/* A function with a kernel of its own at every level. */
-#define LEVELED(fn) [fn##_record] = KERNELS(fn##_f32_a0, fn##_f32_a1, fn##_f32_a2), \
-    [STRIDED(fn##_record)] = KERNELS(fn##_f32_a0_strided, fn##_f32_a1_strided, fn##_f32_a2_strided)
+/* A function with its own kernel at every level: words 0, 1, 2 are levels 0, 1, 2. */
+#define LEVELS(fn) [fn##_record] = KERNELS(fn##_f32_a0, fn##_f32_a1, fn##_f32_a2), \
+    [STRIDED(fn##_record)] = KERNELS(fn##_f32_a0_strided, fn##_f32_a1_strided, \
+                                     fn##_f32_a2_strided)
 
 vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
     [0 ... VECMATH_RECORD_COUNT - 1] = EVERY_LEVEL(vecmath_unavailable_kernel),
@@ -37,16 +38,18 @@ vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
     EXACT(round),
     EXACT(trunc),
     EXACT(maskadd),
-    LEVELED(inv),
-    LEVELED(sqrt),
+    LEVELS(inv),
+    LEVELS(sqrt),
     /* invsqrt has levels 1 and 0; the fast level takes the level-0 kernel (one Newton step, far
      * inside the fast level's error bound and cheaper than level 1). */
     [invsqrt_record] = KERNELS(invsqrt_f32_a0, invsqrt_f32_a1, invsqrt_f32_a0),
     [STRIDED(invsqrt_record)] = KERNELS(invsqrt_f32_a0_strided, invsqrt_f32_a1_strided,
                                         invsqrt_f32_a0_strided),
-    LEVELED(cbrt),
-    LEVELED(invcbrt),
-    LEVELED(exp),
+    LEVELS(cbrt),
+    LEVELS(invcbrt),
+    LEVELS(exp),
+    LEVELS(ln),
+    LEVELS(log10),
 };
 
 #define ADDRESSES(record, prefix, suffix) \

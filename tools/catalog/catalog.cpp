@@ -244,7 +244,10 @@ std::vector<Function> make_catalog() {
          {}},
         {"log10", 15, false, log10_d, mpfr_log10, log10_exact, log_status, log10_f, log10_thresholds(),
          kPositiveLog,
-         {libmvec("_ZGVdN8v_log10f"), sleef("sleef-u10", "Sleef_log10f8_u10avx2", 1.0)}, {}},
+         {libmvec("_ZGVdN8v_log10f"), sleef("sleef-u10", "Sleef_log10f8_u10avx2", 1.0)},
+         // Measured over all 2^32 inputs: 56 inputs next to 1, where the result is below 7e-6.
+         {{1, std::bit_cast<float>(0x3F7FFFDCu), std::bit_cast<float>(0x3F800087u), 25.1,
+           "next to 1 the result is below 7e-6 and its absolute error about 1e-13"}}},
     };
 }
 

@@ -112,6 +112,9 @@ std::string bound_text(const Function& f, int level) {
     char text[32];
     if (level == 2) std::snprintf(text, sizeof text, "rel 2^-11");
     else std::snprintf(text, sizeof text, "%.1f ulp", error_bound(f, level, NAN));
+    // A star: the level has its own bound on an interval (listed in the JSON and the report).
+    for (const ThresholdException& e : f.exceptions)
+        if (e.level == level) return std::string(text) + "*";
     return text;
 }
 

@@ -11,32 +11,40 @@
 
 namespace vecmath::tools {
 
+// 2^(e - 150) for the exponent field e of a normal y; the subnormal spacing below; the top
+// binade's spacing for an infinity. Built from the bits: this runs for every element.
 double ulp_of(float y) {
-    const float a = std::fabs(y);
-    if (std::isinf(a)) return std::ldexp(1.0, 127 - 23);
-    if (a < FLT_MIN) return std::ldexp(1.0, -149);
-    return std::ldexp(1.0, std::ilogb(a) - 23);
+    const uint32_t field = (std::bit_cast<uint32_t>(y) >> 23) & 0xFFu;
+    const uint32_t e = field == 0 ? 1 : field == 0xFF ? 0xFE : field;
+    return std::bit_cast<double>(static_cast<uint64_t>(e - 150 + 1023) << 52);
 }
 
-Comparison compare(float x, float result, double exact, bool representable) {
+Expected expect(float x, double exact) {
     const float rounded = static_cast<float>(exact);
-    const bool special = std::isnan(x) || std::isinf(x) || x == 0.0f || std::isnan(exact) ||
-                         std::isinf(exact) || exact == 0.0 || representable;
-    if (special) {
-        const bool same = std::bit_cast<uint32_t>(result) == std::bit_cast<uint32_t>(rounded) ||
-                          (std::isnan(result) && std::isnan(rounded));
+    const bool special = std::isnan(x) || std::isinf(x) || std::isnan(exact) || std::isinf(exact) || exact == 0.0;
+    return {exact, rounded, special, 1.0 / ulp_of(rounded),
+            1.0 / std::max(std::fabs(exact), static_cast<double>(FLT_MIN))};
+}
+
+Comparison compare(const Expected& e, float result, bool representable) {
+    if (e.special || representable) {
+        const bool same = std::bit_cast<uint32_t>(result) == std::bit_cast<uint32_t>(e.rounded) ||
+                          (std::isnan(result) && std::isnan(e.rounded));
         return {true, !same, 0.0, 0.0};
     }
     // An overflow to the right infinity is no error; a correctly rounded finite result still
     // counts its distance (up to half a unit) to the true value.
-    if (std::isinf(rounded) && result == rounded) return {false, false, 0.0, 0.0};
+    if (std::isinf(e.rounded) && result == e.rounded) return {false, false, 0.0, 0.0};
     // A NaN or an infinity where the true value is finite and non-zero is a special-value error,
     // not a large ULP figure.
     const double inf = std::numeric_limits<double>::infinity();
     if (!std::isfinite(result)) return {true, true, inf, inf};
-    const double difference = std::fabs(static_cast<double>(result) - exact);
-    return {false, false, difference / ulp_of(rounded),
-            difference / std::max(std::fabs(exact), static_cast<double>(FLT_MIN))};
+    const double difference = std::fabs(static_cast<double>(result) - e.exact);
+    return {false, false, difference * e.inverse_ulp, difference * e.inverse_scale};
+}
+
+Comparison compare(float x, float result, double exact, bool representable) {
+    return compare(expect(x, exact), result, representable);
 }
 
 double error_bound(const Function& f, int level, float x) {
@@ -95,17 +103,17 @@ constexpr uint32_t kGapResult = 0x7FBADBADu;
 }  // namespace
 
 struct Workspace {
-    std::vector<double> exact;
-    std::vector<float> rounded;  // the reference rounded to single
+    std::vector<Expected> expected_value;
     std::vector<uint8_t> representable;
-    std::vector<int8_t> expected, reported;
+    // Status codes as the report handler leaves them: kNoReport for an element without a report.
+    std::vector<int8_t> expected_report, reported;
     std::vector<float> r, strided_in, strided_out;
     uint64_t stray_reports = 0;  // reports whose index lies outside the call
 
     Workspace()
-        : exact(Measurement::kBlock), rounded(Measurement::kBlock), representable(Measurement::kBlock), expected(Measurement::kBlock),
-          reported(Measurement::kBlock), r(Measurement::kBlock), strided_in(2 * Measurement::kBlock),
-          strided_out(2 * Measurement::kBlock) {}
+        : expected_value(Measurement::kBlock), representable(Measurement::kBlock),
+          expected_report(Measurement::kBlock), reported(Measurement::kBlock), r(Measurement::kBlock),
+          strided_in(2 * Measurement::kBlock), strided_out(2 * Measurement::kBlock) {}
 };
 
 namespace {
@@ -123,13 +131,15 @@ void record_report(const vecmath_report* report, void* user) {
 
 // Compares the reports of one call with the expected statuses.
 void tally_statuses(const float* x, uint32_t n, Workspace& w, Tally& t) {
-    for (uint32_t i = 0; i < n; ++i) {
-        const int got = w.reported[i] == kNoReport ? VECMATH_STATUS_OK : w.reported[i];
-        const bool wrong = got != w.expected[i] || (w.reported[i] == VECMATH_STATUS_OK);
-        if (wrong && t.status_mismatches++ == 0) {
+    // A call with exactly the expected reports compares equal as a whole. A report of status 0
+    // is wrong too: it differs from kNoReport.
+    const bool as_expected = std::equal(w.reported.begin(), w.reported.begin() + n, w.expected_report.begin());
+    auto status = [](int8_t code) { return code == kNoReport ? VECMATH_STATUS_OK : code; };
+    for (uint32_t i = 0; i < n && !as_expected; ++i) {
+        if (w.reported[i] != w.expected_report[i] && t.status_mismatches++ == 0) {
             t.status_mismatch_input = x[i];
-            t.status_mismatch_got = got;
-            t.status_mismatch_expected = w.expected[i];
+            t.status_mismatch_got = status(w.reported[i]);
+            t.status_mismatch_expected = status(w.expected_report[i]);
         }
     }
     if (w.stray_reports != 0) {
@@ -142,17 +152,25 @@ void tally_statuses(const float* x, uint32_t n, Workspace& w, Tally& t) {
 
 void tally_results(const Function& f, int level, const float* x, const float* r, uint32_t n,
                    const Workspace& w, Tally& t) {
+    // Exactly representable true values must come out exactly from exact functions and from the
+    // accurate level; the balanced and fast levels (and the peers) are measured on them like on
+    // any other input: an approximation of 1/2 need not be 1/2.
+    const bool exact_when_representable = f.exact || level == 1;
+    // NaN lies in no exception interval: the level's own bound.
+    const double level_bound = level >= 0 ? error_bound(f, level, NAN) : 0.0;
+    const bool has_exceptions = level >= 0 && !f.exceptions.empty();
     t.inputs += n;
     for (uint32_t i = 0; i < n; ++i) {
+        const bool representable = exact_when_representable && w.representable[i] != 0;
         // Most elements of an exact function: the result is the rounded reference, bit for bit.
-        if (w.representable[i] != 0 && std::bit_cast<uint32_t>(r[i]) == std::bit_cast<uint32_t>(w.rounded[i]))
-            continue;
-        const Comparison c = compare(x[i], r[i], w.exact[i], w.representable[i] != 0);
+        const Expected& e = w.expected_value[i];
+        if (representable && std::bit_cast<uint32_t>(r[i]) == std::bit_cast<uint32_t>(e.rounded)) continue;
+        const Comparison c = compare(e, r[i], representable);
         if (c.mismatch) {
             if (t.special_mismatches++ == 0) {
                 t.special_mismatch_input = x[i];
                 t.special_mismatch_result = r[i];
-                t.special_mismatch_expected = static_cast<float>(w.exact[i]);
+                t.special_mismatch_expected = e.rounded;
             }
             continue;
         }
@@ -161,13 +179,13 @@ void tally_results(const Function& f, int level, const float* x, const float* r,
             t.max_ulp = c.ulp;
             t.worst_ulp_input = x[i];
             t.worst_ulp_result = r[i];
-            t.worst_ulp_exact = w.exact[i];
+            t.worst_ulp_exact = e.exact;
         }
         t.max_relative = std::max(t.max_relative, c.relative);
         float& bin = t.bin_max_ulp[std::bit_cast<uint32_t>(x[i]) >> 23];
         bin = std::max(bin, static_cast<float>(c.ulp));
         if (level >= 0) {
-            const double bound = error_bound(f, level, x[i]);
+            const double bound = has_exceptions ? error_bound(f, level, x[i]) : level_bound;
             const double error = bounded_error(level, c);
             const double excess = bound > 0.0 ? error / bound : (error > 0.0 ? HUGE_VAL : 0.0);
             if (excess > t.max_excess) {
@@ -210,10 +228,10 @@ void Measurement::delete_workspace(Workspace* work) { delete work; }
 
 void Measurement::run_block(const float* x, uint32_t n, Workspace& w, std::vector<Tally>& tallies) const {
     for (uint32_t i = 0; i < n; ++i) {
-        w.exact[i] = reference_value(f_, reference_, x[i]);
-        w.rounded[i] = static_cast<float>(w.exact[i]);
+        w.expected_value[i] = expect(x[i], reference_value(f_, reference_, x[i]));
         w.representable[i] = f_.exact || (f_.exact_result != nullptr && f_.exact_result(x[i]));
-        w.expected[i] = static_cast<int8_t>(f_.expected_status(x[i]));
+        const int8_t status = static_cast<int8_t>(f_.expected_status(x[i]));
+        w.expected_report[i] = status == VECMATH_STATUS_OK ? kNoReport : status;
         w.strided_in[2 * i] = x[i];
         w.strided_in[2 * i + 1] = kGapInput;
     }

@@ -19,13 +19,25 @@ namespace vecmath::tools {
 double ulp_of(float y);
 
 struct Comparison {
-    bool bit_compared;  // special input or result, or an exactly representable true result
+    bool bit_compared;  // NaN or infinite input, NaN, infinite or zero true result, or `representable`
     bool mismatch;      // a bit-compared result that differs (any NaN matches any NaN)
     double ulp;         // |result - exact| / ulp(correctly rounded result); 0 when bit-compared
     double relative;    // |result - exact| / max(|exact|, 2^-126)
 };
 
-// `exact` is the reference value; `representable` says that the true value is a float.
+// What every result for one input is compared with, computed once per input.
+struct Expected {
+    double exact;          // the reference value
+    float rounded;         // rounded to single
+    bool special;          // NaN or infinite input, NaN, infinite or zero true value
+    double inverse_ulp;    // 1 / ulp_of(rounded)
+    double inverse_scale;  // 1 / max(|exact|, 2^-126)
+};
+Expected expect(float x, double exact);
+Comparison compare(const Expected& expected, float result, bool representable);
+
+// `exact` is the reference value; `representable` asks for a bit-for-bit comparison because the
+// true value is a float and the variant must deliver it exactly.
 Comparison compare(float x, float result, double exact, bool representable);
 
 // The bound an error must meet at this input: the level's own bound (1 ULP, 4 ULP, relative

@@ -56,7 +56,8 @@ TEST(UlpError, SpecialValuesCompareBitForBit) {
     const Case cases[] = {
         {-0.5f, -0.0f, -0.0, false, false},
         {-0.5f, 0.0f, -0.0, false, true},   // sign of zero
-        {0.0f, 1.0f, 1.0, false, false},    // special input
+        {INFINITY, 1.0f, 1.0, false, false},  // special input
+        {INFINITY, std::nextafter(1.0f, 2.0f), 1.0, false, true},
         {nan, std::bit_cast<float>(0xFFC00001u), NAN, false, false},  // any NaN matches any NaN
         {-1.0f, 0.0f, NAN, false, true},
         {0.0f, -inf, -INFINITY, false, false},
@@ -111,6 +112,20 @@ TEST(ThresholdExceptions, ReplaceTheBoundOnTheirIntervalOnly) {
     EXPECT_EQ(outside[0].worst_excess_input, 150.5f);
     EXPECT_FALSE(outside[0].passes());
     EXPECT_TRUE(measure(f, {150.5f}, 0)[0].passes());  // 1.5 ULP is within balanced's 4
+}
+
+// A true value that is a float must come out exactly at the accurate level only; the balanced
+// level's approximation of it is measured in ULP like any other.
+TEST(ThresholdExceptions, RepresentableResultsAreExactOnlyAtTheAccurateLevel) {
+    Function f = offset_ceil();
+    f.exact_result = [](float) { return true; };
+    const std::vector<Tally> accurate = measure(f, {1.5f, 2.5f}, 1);
+    EXPECT_EQ(accurate[0].special_mismatches, 8u);
+    EXPECT_EQ(accurate[0].max_ulp, 0.0);
+    const std::vector<Tally> balanced = measure(f, {1.5f, 2.5f}, 0);
+    EXPECT_EQ(balanced[0].special_mismatches, 0u);
+    EXPECT_DOUBLE_EQ(balanced[0].max_ulp, 1.5);
+    EXPECT_TRUE(balanced[0].passes());
 }
 
 // The library made wrong on purpose through its entry table: the tool must see it.
