@@ -160,4 +160,22 @@ TEST_F(Traversal, InPlace) {
     }
 }
 
+// Result arrays large enough for streaming stores (and aligned for them) get the same results,
+// special lanes and tail included.
+TEST_F(Traversal, StreamedResultsMatch) {
+    const uint32_t n = vecmath::kStreamingElements + 45;
+    std::vector<float> a(n);
+    for (uint32_t i = 0; i < n; ++i) a[i] = input(static_cast<int>(i % 1000), i % 4099 == 7);
+    struct alignas(64) Line {
+        float v[16];
+    };
+    std::vector<Line> storage(n / 16 + 1);
+    float* r = storage[0].v;
+    for (auto kernel : {unit<Probe<32, 4>>, unit<Probe<16, 4>>}) {
+        std::fill(r, r + n, kUntouched);
+        kernel(n, a.data(), r);
+        for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(r[i], probe_result(a[i])) << "element " << i;
+    }
+}
+
 }  // namespace

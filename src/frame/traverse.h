@@ -193,8 +193,9 @@ inline void walk_blocks(const Walk& walk, typename Walk::Index end, uint32_t mod
 }
 
 // Contiguous blocks of 8 * G elements. All loads of a block happen before any store, so the
-// arrays may be the same.
-template <int G>
+// arrays may be the same. Streaming stores bypass the caches: for results far larger than the
+// caches they save reading every result line before writing it.
+template <int G, bool Streaming = false>
 struct UnitWalk {
     using Index = uint32_t;
     static constexpr int groups = G;
@@ -206,10 +207,20 @@ struct UnitWalk {
         for (int g = 0; g < G; ++g) x[g] = _mm256_loadu_ps(a + i + 8 * g);
     }
     void store(Index i, const __m256 (&y)[G]) const {
-        for (int g = 0; g < G; ++g) _mm256_storeu_ps(r + i + 8 * g, y[g]);
+        for (int g = 0; g < G; ++g) {
+            if constexpr (Streaming) {
+                _mm256_stream_ps(r + i + 8 * g, y[g]);
+            } else {
+                _mm256_storeu_ps(r + i + 8 * g, y[g]);
+            }
+        }
     }
     UnitElements elements(Index i) const { return {a, r, i}; }
 };
+
+// From this many elements on, a result array aligned for streaming stores gets them: 16 MiB of
+// results will not be read back from the caches anyway.
+inline constexpr uint32_t kStreamingElements = 1u << 22;
 
 // Unit-stride kernel: whole blocks of B, then at most B/8 masked blocks of eight that neither
 // read nor write past element n - 1.
@@ -219,7 +230,12 @@ void unit_stride(uint32_t n, const float* a, float* r) {
     static_assert(B == 8 || B == 16 || B == 32);
     FpEnvGuard guard;
     const uint32_t n_main = n & ~(B - 1);
-    walk_blocks<F>(UnitWalk<B / 8>{a, r}, n_main, guard.mode());
+    if (n_main >= kStreamingElements && reinterpret_cast<uintptr_t>(r) % 32 == 0) {
+        walk_blocks<F>(UnitWalk<B / 8, true>{a, r}, n_main, guard.mode());
+        _mm_sfence();  // streaming stores are weakly ordered: finish them before returning
+    } else {
+        walk_blocks<F>(UnitWalk<B / 8>{a, r}, n_main, guard.mode());
+    }
     const __m256 fill = _mm256_set1_ps(F::fill);
     for (uint32_t i = n_main; i < n; i += 8) {
         const uint32_t m = n - i < 8 ? n - i : 8;
