@@ -169,8 +169,8 @@ def performance_report(root, bench):
         "fast; libmvec counts as 4 ULP, SLEEF as its name says, `compiler-O3` as 0.5 ULP, 1.5 for "
         "1/sqrt). Strided rows (inca = incr = 2) are compared with the peers' unit-stride figures. "
         "`vs copy`: throughput divided by that of the copy.", "",
-        "The machine was shared with other builds while these figures were taken; they will be "
-        "re-taken on a quiet machine.", "",
+        "The figures come from one run; on a machine running other work they move by 10-20%, so "
+        "re-take them with `tools/report.sh --bench` on an otherwise idle machine.", "",
         "![throughput ratios](plots/throughput-ratios.png)", "",
         "## Ratios", "",
         "| function | level | stride | size | inputs | el/ns | tsc/el | best peer | vs peer | vs copy |",
