@@ -169,12 +169,14 @@ TEST_F(Traversal, StreamedResultsMatch) {
     struct alignas(64) Line {
         float v[16];
     };
-    std::vector<Line> storage(n / 16 + 1);
-    float* r = storage[0].v;
-    for (auto kernel : {unit<Probe<32, 4>>, unit<Probe<16, 4>>}) {
-        std::fill(r, r + n, kUntouched);
-        kernel(n, a.data(), r);
-        for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(r[i], probe_result(a[i])) << "element " << i;
+    std::vector<Line> storage(n / 16 + 2);
+    for (int offset : {0, 4}) {  // 64- and 16-byte aligned results
+        float* r = storage[0].v + offset;
+        for (auto kernel : {unit<Probe<32, 4>>, unit<Probe<16, 4>>}) {
+            std::fill(r, r + n, kUntouched);
+            kernel(n, a.data(), r);
+            for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(r[i], probe_result(a[i])) << "element " << i;
+        }
     }
 }
 

@@ -209,7 +209,9 @@ struct UnitWalk {
     void store(Index i, const __m256 (&y)[G]) const {
         for (int g = 0; g < G; ++g) {
             if constexpr (Streaming) {
-                _mm256_stream_ps(r + i + 8 * g, y[g]);
+                // Two 16-byte halves: arrays from the usual allocators are 16-byte aligned.
+                _mm_stream_ps(r + i + 8 * g, _mm256_castps256_ps128(y[g]));
+                _mm_stream_ps(r + i + 8 * g + 4, _mm256_extractf128_ps(y[g], 1));
             } else {
                 _mm256_storeu_ps(r + i + 8 * g, y[g]);
             }
@@ -218,8 +220,8 @@ struct UnitWalk {
     UnitElements elements(Index i) const { return {a, r, i}; }
 };
 
-// From this many elements on, a result array aligned for streaming stores gets them: 16 MiB of
-// results will not be read back from the caches anyway.
+// From this many elements on, a result array aligned for streaming stores (16 bytes) gets them:
+// 16 MiB of results will not be read back from the caches anyway.
 inline constexpr uint32_t kStreamingElements = 1u << 22;
 
 // Unit-stride kernel: whole blocks of B, then at most B/8 masked blocks of eight that neither
@@ -230,7 +232,7 @@ void unit_stride(uint32_t n, const float* a, float* r) {
     static_assert(B == 8 || B == 16 || B == 32);
     FpEnvGuard guard;
     const uint32_t n_main = n & ~(B - 1);
-    if (n_main >= kStreamingElements && reinterpret_cast<uintptr_t>(r) % 32 == 0) {
+    if (n_main >= kStreamingElements && reinterpret_cast<uintptr_t>(r) % 16 == 0) {
         walk_blocks<F>(UnitWalk<B / 8, true>{a, r}, n_main, guard.mode());
         _mm_sfence();  // streaming stores are weakly ordered: finish them before returning
     } else {
