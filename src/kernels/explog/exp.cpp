@@ -14,8 +14,8 @@
 #include <immintrin.h>
 
 #include <cmath>
-#include <cstring>
 
+#include "frame/bits.h"
 #include "frame/platform.h"
 #include "frame/traverse.h"
 #include "kernels/kernels.h"
@@ -49,30 +49,9 @@ inline V horner(V r, V c, V next, Lower... lower) {
     return horner(r, fused(c, r, next), lower...);
 }
 
-inline uint32_t bits(float x) {
-    uint32_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-inline float single_from_bits(uint32_t b) {
-    float x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
-inline uint64_t bits(double x) {
-    uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-inline double double_from_bits(uint64_t b) {
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
-
 // 2^e for a single, from its biased exponent field e + 127 (taken mod 256).
 inline float single_power_of_two(int32_t biased) {
-    return single_from_bits((static_cast<uint32_t>(biased) & 0xFF) << 23);
+    return float_from_bits((static_cast<uint32_t>(biased) & 0xFF) << 23);
 }
 // 2^e for a double, from its biased exponent field e + 1023 (taken mod 2048).
 inline double double_power_of_two(uint32_t biased) {

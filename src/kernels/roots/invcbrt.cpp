@@ -96,7 +96,7 @@ inline int32_t reciprocal_cube_root_special(const float* in, float* out,
     if (h - 3 * q < 0) q -= 1;
     if (h - 3 * q > 2) q += 1;
     const int32_t rho = h - 3 * q;
-    const double l = from_bits((db & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const double l = double_from_bits((db & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     double l_rho = l;
     for (int k = 0; k < rho; ++k) l_rho += l_rho;
     const int32_t i = static_cast<int32_t>(bits(l + c.shifter) & 0x3F);  // round(32 (l - 1))

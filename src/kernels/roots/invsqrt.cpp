@@ -103,7 +103,7 @@ inline int32_t reciprocal_square_root_special(const float* in, float* out,
     const uint64_t db = bits(d);
     const int32_t e = static_cast<int32_t>(db >> 52) - 1023;
     const int32_t p = e & 1;
-    const double m = from_bits((db & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const double m = double_from_bits((db & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     const double l = p ? 2.0 * m : m;
     const int32_t j = static_cast<int32_t>(bits(m + c.shifter) & 0x3F);  // round(32 (m - 1))
     const double y0 = c.seed[j + 32 * p];

@@ -6,7 +6,8 @@
 #include <immintrin.h>
 
 #include <cstdint>
-#include <cstring>
+
+#include "frame/bits.h"
 
 namespace vecmath::roots {
 
@@ -41,25 +42,9 @@ inline __m256 fetch(const float* table, __m256i index) {
     return _mm256_i32gather_ps(table, index, Scale);
 }
 
-inline uint64_t bits(double d) {
-    uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-}
-inline double from_bits(uint64_t b) {
-    double d;
-    std::memcpy(&d, &b, sizeof d);
-    return d;
-}
-inline uint32_t bits(float x) {
-    uint32_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
 // 2^k for a double exponent k in the normal range, built in the exponent field.
 inline double power_of_two(int32_t k) {
-    return from_bits(static_cast<uint64_t>(k + 1023) << 52);
+    return double_from_bits(static_cast<uint64_t>(k + 1023) << 52);
 }
 
 // Veltkamp split of v into a head of 26 significant bits and the exact remainder, so that

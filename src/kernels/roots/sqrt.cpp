@@ -104,7 +104,7 @@ inline int32_t square_root_special(const float* in, float* out, const double* se
     const uint64_t db = bits(d);
     const int32_t e = static_cast<int32_t>(db >> 52) - 1023;
     const int32_t p = e & 1;
-    const double m = from_bits((db & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const double m = double_from_bits((db & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     const double m2 = p ? 2.0 * m : m;
     const double y0 = seed[256 * p + static_cast<int32_t>((db >> 44) & 0xFF)];
     double g = m2 * y0;

@@ -3,8 +3,7 @@
 // scalar routine.
 #include <immintrin.h>
 
-#include <cstring>
-
+#include "frame/bits.h"
 #include "frame/traverse.h"
 #include "kernels/kernels.h"
 
@@ -49,8 +48,7 @@ VECMATH_DEFINE_KERNELS(frac_f32_a1, vecmath::Frac)
 // low 52 - E bits for 1 <= |x| < 2^52; clearing them leaves trunc(x).
 extern "C" int32_t frac_f32_a1_special(const float* in, float* out) {
     const double x = *in;
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
+    const uint64_t bits = vecmath::bits(x);
     const uint32_t sign = static_cast<uint32_t>(bits >> 63);
     const uint32_t h = static_cast<uint32_t>(bits >> 32) & 0x7FFFFFFF;
     const uint32_t low = static_cast<uint32_t>(bits);
@@ -61,9 +59,7 @@ extern "C" int32_t frac_f32_a1_special(const float* in, float* out) {
             *out = static_cast<float>(vecmath::kSignedZero[sign]);
         } else {
             const uint64_t integral_bits = bits & ~fraction_bits;
-            double integral;
-            std::memcpy(&integral, &integral_bits, sizeof integral);
-            *out = static_cast<float>(x - integral);
+            *out = static_cast<float>(x - vecmath::double_from_bits(integral_bits));
         }
     } else if (h >= 0x7FF00000u) {
         if (h - 0x7FF00000u == 0 && low == 0) {
