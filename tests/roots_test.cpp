@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,25 +176,51 @@ float call(Unit kernel, float x) {
 }
 
 // The fast levels show which path a lane took: the vector path returns the processor's
-// approximation (or a product with it), the scalar routine the correctly rounded value.
+// approximation (or a product with it), the scalar routine the correctly rounded value. The
+// approximation's bits are the processor maker's own, so an input that tells the two paths apart
+// is looked for on the running machine, stepping away from a path's edge into that path (every
+// input between the edge and the one found takes the same path, since the test is a comparison
+// of magnitudes). Such inputs are plentiful; if none turns up, the check is skipped, not assumed.
+std::optional<float> first_telling(uint32_t edge, int32_t step, float (*vector_path)(float),
+                                   float (*routine)(float)) {
+    for (int32_t i = 0; i < 4096; ++i) {
+        const float x = from_bits(edge + static_cast<uint32_t>(i * step));
+        if (bits(vector_path(x)) != bits(routine(x))) return x;
+    }
+    return std::nullopt;
+}
+
+float reciprocal(float x) { return static_cast<float>(1.0 / x); }
+float square_root(float x) { return static_cast<float>(std::sqrt(double{x})); }
+float times_approximate_reciprocal_sqrt(float x) { return x * approximate_reciprocal_sqrt(x); }
+
 TEST_F(Roots, VectorPathBoundaries) {
-    const float inv_top = from_bits(0x7E7FE800), inv_beyond = from_bits(0x7E7FE801);
-    ASSERT_NE(approximate_reciprocal(inv_top), 1.0f / inv_top);
-    EXPECT_EQ(call(inv_f32_a2, inv_top), approximate_reciprocal(inv_top));
-    ASSERT_NE(approximate_reciprocal(inv_beyond), 1.0f / inv_beyond);
-    EXPECT_EQ(call(inv_f32_a2, inv_beyond), 1.0f / inv_beyond);
-    EXPECT_EQ(call(inv_f32_a0, inv_beyond), 1.0f / inv_beyond);
-    EXPECT_EQ(call(inv_f32_a2, kMin), approximate_reciprocal(kMin));
+    // inv: magnitudes up to 0x7E7FE800 take the vector path, larger ones the routine.
+    const auto inv_inside = first_telling(0x7E7FE800, -1, approximate_reciprocal, reciprocal);
+    const auto inv_beyond = first_telling(0x7E7FE801, +1, approximate_reciprocal, reciprocal);
+    // sqrt: the whole normal range takes the vector path, from its top and its bottom binade.
+    const auto sqrt_top =
+        first_telling(0x7F7FFFFF, -1, times_approximate_reciprocal_sqrt, square_root);
+    const auto sqrt_bottom =
+        first_telling(0x00800000, +1, times_approximate_reciprocal_sqrt, square_root);
+    if (!inv_inside || !inv_beyond || !sqrt_top || !sqrt_bottom) {
+        GTEST_SKIP() << "this processor's approximations agree with the correctly rounded "
+                        "values on every input tried next to an edge";
+    }
+    EXPECT_EQ(bits(call(inv_f32_a2, *inv_inside)), bits(approximate_reciprocal(*inv_inside)));
+    EXPECT_EQ(bits(call(inv_f32_a2, *inv_beyond)), bits(1.0f / *inv_beyond));
+    EXPECT_EQ(bits(call(inv_f32_a0, *inv_beyond)), bits(1.0f / *inv_beyond));
+    EXPECT_EQ(bits(call(sqrt_f32_a2, *sqrt_top)),
+              bits(times_approximate_reciprocal_sqrt(*sqrt_top)));
+    EXPECT_EQ(bits(call(sqrt_f32_a2, *sqrt_bottom)),
+              bits(times_approximate_reciprocal_sqrt(*sqrt_bottom)));
+}
+
+TEST_F(Roots, RoutinesFinishWhatTheVectorPathsLeave) {
     // The approximation reads subnormals as zero (an infinite result); the routine divides.
     EXPECT_EQ(call(inv_f32_a2, kMaxSubnormal), 1.0f / kMaxSubnormal);
     EXPECT_EQ(call(inv_f32_a0, kMaxSubnormal), 1.0f / kMaxSubnormal);
-
-    for (float x : {kMin, kMax}) {
-        EXPECT_EQ(call(sqrt_f32_a2, x), x * approximate_reciprocal_sqrt(x)) << x;
-    }
-    ASSERT_NE(kMax * approximate_reciprocal_sqrt(kMax), std::sqrt(kMax));
-    const float below_min = from_bits(0x007FFFFF);
-    EXPECT_EQ(call(sqrt_f32_a2, below_min), static_cast<float>(std::sqrt(double{below_min})));
+    EXPECT_EQ(call(sqrt_f32_a2, kMaxSubnormal), static_cast<float>(std::sqrt(double{kMaxSubnormal})));
     EXPECT_EQ(call(sqrt_f32_a2, kInf), kInf);
 
     // cbrt(2^-126) = 2^-42 exactly; the fast vector formula misses it by its polynomial error,
@@ -204,9 +231,9 @@ TEST_F(Roots, VectorPathBoundaries) {
         EXPECT_NE(got, exact);
         EXPECT_NEAR(got / exact, 1.0f, 0x1p-14f);
     }
-    const double cbrt_below = std::cbrt(double{below_min});
-    EXPECT_NEAR(call(cbrt_f32_a2, below_min), cbrt_below, 0x1p-23 * cbrt_below);
-    EXPECT_NEAR(call(invcbrt_f32_a2, below_min), 1.0 / cbrt_below, 0x1p-23 / cbrt_below);
+    const double cbrt_below = std::cbrt(double{kMaxSubnormal});
+    EXPECT_NEAR(call(cbrt_f32_a2, kMaxSubnormal), cbrt_below, 0x1p-23 * cbrt_below);
+    EXPECT_NEAR(call(invcbrt_f32_a2, kMaxSubnormal), 1.0 / cbrt_below, 0x1p-23 / cbrt_below);
 }
 
 // A block of zeros, subnormals and infinities takes no invalid operation anywhere: neither the
