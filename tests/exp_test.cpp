@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kernels/kernels.h"
-#include "support/fp_state.h"
+#include "support/family_test.h"
 #include "vecmath.h"
 
 namespace {
@@ -50,51 +50,11 @@ const Level kLevels[] = {
     {2, vecmath_exp_a2, vecmath_exp_a2_strided, exp_f32_a2_special, "vecmath_exp_a2"},
 };
 
-// Error of y against e^x computed in double: in ULP of the correctly rounded single (subnormal
-// results in units of 2^-149), or relative.
 double reference(float x) { return std::exp(static_cast<double>(x)); }
-double ulp_error(float x, float y) {
-    const double ref = reference(x);
-    int e;
-    std::frexp(static_cast<float>(ref), &e);
-    const double ulp = std::ldexp(1.0, std::max(e - 1, -126) - 23);
-    return std::fabs(y - ref) / ulp;
-}
-double relative_error(float x, float y) { return std::fabs(y - reference(x)) / reference(x); }
+bool accurate(int level, float x, float y) { return within_level_bound(level, x, y, reference(x)); }
 
-// Whether y is within the level's accuracy: level 1 at most 1 ULP, level 0 at most 4 ULP, level 2
-// a relative error of at most 2^-11 (or, for a small subnormal result, whose own spacing is
-// coarser than that, within one unit of 2^-149). Results that round to +inf or +0 must be
-// exactly that.
-bool accurate(int level, float x, float y) {
-    const float rounded = static_cast<float>(reference(x));
-    if (std::isinf(rounded) || rounded == 0.0f) return bits(y) == bits(rounded);
-    if (level == 1) return ulp_error(x, y) <= 1.0;
-    if (level == 0) return ulp_error(x, y) <= 4.0;
-    return relative_error(x, y) <= 0x1p-11 || ulp_error(x, y) <= 1.0;
-}
-
-struct Report {
-    int32_t status;
-    int32_t index;
-    std::string name;
-};
-
-class Exp : public ::testing::Test {
+class Exp : public FamilyTest {
 protected:
-    void SetUp() override {
-        vecmath_clear_status();
-        vecmath_set_report_handler(&Exp::record, &reports_);
-    }
-    void TearDown() override {
-        vecmath_set_report_handler(nullptr, nullptr);
-        vecmath_set_mode(0);
-        vecmath_clear_status();
-    }
-    static void record(const vecmath_report* report, void* user) {
-        static_cast<std::vector<Report>*>(user)->push_back(
-            {report->status, report->index, report->name});
-    }
     // The kernel of one level over `a`, with the reports it made.
     std::vector<float> run(const Level& l, const std::vector<float>& a) {
         reports_.clear();
@@ -102,8 +62,6 @@ protected:
         l.unit(static_cast<uint32_t>(a.size()), a.data(), r.data());
         return r;
     }
-    std::vector<Report> reports_;
-    FpStateRestorer restorer_;
 };
 
 // Each input is placed among ordinary ones, at an index that lands in the main loop.
@@ -170,7 +128,7 @@ TEST_F(Exp, SpecialValuesStatusesAndReports) {
                 EXPECT_EQ(bits(y), bits(c.exact)) << y;
             }
             const std::vector<Report> expected =
-                c.status == 0 ? std::vector<Report>{} : std::vector<Report>{{c.status, 21, l.name}};
+                c.status == 0 ? std::vector<Report>{} : std::vector<Report>{{c.status, 21, y, l.name}};
             ASSERT_EQ(reports_.size(), expected.size());
             for (size_t i = 0; i < expected.size(); ++i) {
                 EXPECT_EQ(reports_[i].status, expected[i].status);
@@ -390,12 +348,9 @@ TEST_F(Exp, SampledAccuracyWithinEachLevelsBound) {
     }
     for (const Level& l : kLevels) {
         const std::vector<float> r = run(l, a);
-        double worst = 0.0;
         for (size_t i = 0; i < a.size(); ++i) {
             ASSERT_TRUE(accurate(l.level, a[i], r[i])) << l.name << " x = " << a[i];
-            worst = std::max(worst, l.level == 2 ? relative_error(a[i], r[i]) : ulp_error(a[i], r[i]));
         }
-        RecordProperty(std::string(l.name) + "_worst", std::to_string(worst));
     }
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kernels/kernels.h"
-#include "support/fp_state.h"
+#include "support/family_test.h"
 #include "vecmath.h"
 
 namespace {
@@ -45,35 +45,12 @@ const Function kFunctions[] = {
 };
 #undef LEVELS
 
-// Error of `got` in units in the last place of the correctly rounded single result.
-double ulp_error(float got, double want) {
-    const float rounded = static_cast<float>(want);
-    if (rounded == 0) return got == 0 ? 0 : std::numeric_limits<double>::infinity();
-    int exponent;
-    std::frexp(static_cast<double>(rounded), &exponent);
-    return std::fabs(got - want) / std::ldexp(1.0, exponent - 24);
-}
-
 // The bound of a level: ULP for levels 1 and 0, relative error for level 2.
 bool within_bound(const Function& f, int level, float x, float got) {
-    const double want = f.reference(x);
-    if (level == 2) return std::fabs(got - want) <= std::ldexp(std::fabs(want), -11);
-    return ulp_error(got, want) <= (level == 0 ? 4.0 : 1.0);
+    return within_level_bound(level, x, got, f.reference(x));
 }
 
-bool same(float got, float want) {
-    return std::isnan(want) ? std::isnan(got) : bits(got) == bits(want);
-}
-
-class Logarithms : public ::testing::Test {
-protected:
-    void SetUp() override { vecmath_clear_status(); }
-    void TearDown() override {
-        vecmath_set_mode(0);
-        vecmath_clear_status();
-    }
-    FpStateRestorer restore_;
-};
+using Logarithms = FamilyTest;
 
 // Special values bit for bit, with the status reported and the invalid / divide-by-zero flags
 // that reach the caller.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kernels/kernels.h"
-#include "support/fp_state.h"
+#include "support/family_test.h"
 #include "vecmath.h"
 
 namespace {
@@ -53,33 +53,7 @@ const Function& function(const std::string& name) {
     throw std::invalid_argument(name);
 }
 
-bool same(float got, float want) {
-    return std::isnan(want) ? std::isnan(got) : bits(got) == bits(want);
-}
-
-struct Report {
-    int32_t status, index;
-    float result_during_report;
-};
-
-struct Recorder {
-    std::vector<Report> reports;
-    static void handle(const vecmath_report* report, void* user) {
-        const float* element = report->r + static_cast<ptrdiff_t>(report->index) * report->incr;
-        static_cast<Recorder*>(user)->reports.push_back({report->status, report->index, *element});
-    }
-};
-
-class Roots : public ::testing::Test {
-protected:
-    void SetUp() override { vecmath_set_report_handler(&Recorder::handle, &recorder_); }
-    void TearDown() override {
-        vecmath_set_report_handler(nullptr, nullptr);
-        vecmath_set_mode(0);
-    }
-    FpStateRestorer restore_;
-    Recorder recorder_;
-};
+using Roots = FamilyTest;
 
 constexpr uint32_t kCheckedFlags = kInvalid | kDivideByZero | kOverflow;
 
@@ -92,7 +66,7 @@ struct SpecialCase {
 
 // Runs one element at every level between ordinary elements (so it sits in a block of the main
 // loop) and alone (the tail), and checks result, reports and flags.
-void check_special_cases(Recorder& recorder, const std::vector<SpecialCase>& cases) {
+void check_special_cases(std::vector<Report>& reports, const std::vector<SpecialCase>& cases) {
     for (const SpecialCase& c : cases) {
         const Function& f = function(c.fn);
         for (int level = 0; level < 3; ++level) {
@@ -100,7 +74,7 @@ void check_special_cases(Recorder& recorder, const std::vector<SpecialCase>& cas
                 std::vector<float> a(n, 1.0f), r(n, -7.0f);
                 const uint32_t at = n / 2;
                 a[at] = c.x;
-                recorder.reports.clear();
+                reports.clear();
                 set_mxcsr(0x1F80);
                 f.level[level](n, a.data(), r.data());
                 const uint32_t raised = flags() & kCheckedFlags;
@@ -111,12 +85,12 @@ void check_special_cases(Recorder& recorder, const std::vector<SpecialCase>& cas
                 EXPECT_TRUE(same(r[at], c.want)) << what << " = " << r[at];
                 EXPECT_EQ(raised, c.flags) << what;
                 if (c.status == 0) {
-                    EXPECT_TRUE(recorder.reports.empty()) << what;
+                    EXPECT_TRUE(reports.empty()) << what;
                 } else {
-                    ASSERT_EQ(recorder.reports.size(), 1u) << what;
-                    EXPECT_EQ(recorder.reports[0].status, c.status) << what;
-                    EXPECT_EQ(recorder.reports[0].index, static_cast<int32_t>(at)) << what;
-                    EXPECT_TRUE(same(recorder.reports[0].result_during_report, c.want)) << what;
+                    ASSERT_EQ(reports.size(), 1u) << what;
+                    EXPECT_EQ(reports[0].status, c.status) << what;
+                    EXPECT_EQ(reports[0].index, static_cast<int32_t>(at)) << what;
+                    EXPECT_TRUE(same(reports[0].result_during_report, c.want)) << what;
                 }
             }
         }
@@ -124,7 +98,7 @@ void check_special_cases(Recorder& recorder, const std::vector<SpecialCase>& cas
 }
 
 TEST_F(Roots, SpecialValuesStatusesAndFlags) {
-    check_special_cases(recorder_, {
+    check_special_cases(reports_, {
         {"inv", 0.0f, kInf, 2, kDivideByZero},        {"inv", -0.0f, -kInf, 2, kDivideByZero},
         {"inv", kInf, 0.0f, 0, 0},                     {"inv", -kInf, -0.0f, 0, 0},
         {"inv", kNan, kNan, 0, 0},                     {"inv", 0x1p127f, 0x1p-127f, 0, 0},
@@ -153,7 +127,7 @@ TEST_F(Roots, SpecialValuesStatusesAndFlags) {
 // subnormal is a zero.
 TEST_F(Roots, FlushModeReadsSubnormalsAsZeros) {
     vecmath_set_mode(VECMATH_MODE_FTZDAZ);
-    check_special_cases(recorder_, {
+    check_special_cases(reports_, {
         {"inv", kMaxSubnormal, kInf, 2, kDivideByZero},
         {"inv", -kMinSubnormal, -kInf, 2, kDivideByZero},
         {"inv", 0x1p127f, 0.0f, 0, 0},
@@ -314,9 +288,9 @@ TEST_F(Roots, StridedResultsEqualUnitStrideResults) {
     for (const Function& f : kFunctions) {
         for (int level = 0; level < 3; ++level) {
             std::vector<float> want(x.size());
-            recorder_.reports.clear();
+            reports_.clear();
             f.level[level](static_cast<uint32_t>(n), x.data(), want.data());
-            const std::vector<Report> want_reports = recorder_.reports;
+            const std::vector<Report> want_reports = reports_;
             struct Strides {
                 int32_t inca, incr;
             };
@@ -325,12 +299,12 @@ TEST_F(Roots, StridedResultsEqualUnitStrideResults) {
                 const ptrdiff_t a0 = s.inca < 0 ? static_cast<ptrdiff_t>(a.size()) - 1 : 0;
                 const ptrdiff_t r0 = s.incr < 0 ? static_cast<ptrdiff_t>(r.size()) - 1 : 0;
                 for (int32_t i = 0; i < n; ++i) a[a0 + static_cast<ptrdiff_t>(i) * s.inca] = x[i];
-                recorder_.reports.clear();
+                reports_.clear();
                 f.strided[level](n, a.data() + a0, s.inca, r.data() + r0, s.incr);
-                ASSERT_EQ(recorder_.reports.size(), want_reports.size()) << f.name << " level " << level;
+                ASSERT_EQ(reports_.size(), want_reports.size()) << f.name << " level " << level;
                 for (size_t k = 0; k < want_reports.size(); ++k) {
-                    EXPECT_EQ(recorder_.reports[k].index, want_reports[k].index);
-                    EXPECT_EQ(recorder_.reports[k].status, want_reports[k].status);
+                    EXPECT_EQ(reports_[k].index, want_reports[k].index);
+                    EXPECT_EQ(reports_[k].status, want_reports[k].status);
                 }
                 for (int32_t i = 0; i < n; ++i) {
                     ASSERT_TRUE(same(r[r0 + static_cast<ptrdiff_t>(i) * s.incr], want[i]))
@@ -343,13 +317,6 @@ TEST_F(Roots, StridedResultsEqualUnitStrideResults) {
             for (float v : r) EXPECT_EQ(v, call(f.level[level], one)) << f.name;
         }
     }
-}
-
-// Error of got against the exact value ref, in units in the last place of ref rounded to single.
-double ulp_error(float got, double ref) {
-    const float rounded = static_cast<float>(ref);
-    const int exponent = std::max(std::ilogb(rounded), -126);
-    return std::fabs(got - ref) / std::ldexp(1.0, exponent - 23);
 }
 
 // Sampled accuracy over all finite inputs (the exhaustive figures are in docs/accuracy.md):

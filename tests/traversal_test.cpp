@@ -7,6 +7,7 @@
 
 #include "support/guarded_memory.h"
 #include "support/probe_formula.h"
+#include "vecmath.h"
 
 namespace {
 

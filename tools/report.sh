@@ -1,7 +1,8 @@
 #!/bin/sh
 # Regenerates docs/accuracy.md, docs/performance.md and docs/plots/ from the measurements kept
 # in docs/data/. Options re-take measurements first (with the tools built in build/):
-#   --exhaustive FN[,FN...]   all 2^32 inputs of each function -> docs/data/accuracy/FN.json
+#   --exhaustive FN[,FN...]   all 2^32 inputs of each function -> docs/data/accuracy/FN.json, and
+#                             under the flush mode -> docs/data/accuracy-flush/FN.json
 #   --sample FN[,FN...]       sampled accuracy (1e6 random inputs), for functions still landing
 #   --bench                   the full benchmark -> docs/data/performance.json
 set -eu
@@ -14,7 +15,7 @@ build() {
     cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target vecmath-ulp vecmath-bench >/dev/null
 }
 
-mkdir -p docs/data/accuracy
+mkdir -p docs/data/accuracy docs/data/accuracy-flush
 while [ $# -gt 0 ]; do
     case $1 in
     --exhaustive | --sample)
@@ -25,6 +26,9 @@ while [ $# -gt 0 ]; do
             if [ "$mode" = --exhaustive ]; then set_mode=--exhaustive; else set_mode="--sample 1000000"; fi
             # shellcheck disable=SC2086
             build/tools/ulp/vecmath-ulp $set_mode --function "$fn" --json "docs/data/accuracy/$fn.json" || true
+            # shellcheck disable=SC2086
+            build/tools/ulp/vecmath-ulp $set_mode --flush --function "$fn" \
+                --json "docs/data/accuracy-flush/$fn.json" || true
         done
         shift 2 ;;
     --bench)

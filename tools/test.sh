@@ -1,9 +1,12 @@
 #!/bin/sh
-# Builds the library and runs the whole test suite: the release build, then the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build under wine.
+# Builds the library and runs the whole test suite: the generators' check, the release build,
+# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows
+# build under wine.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+
+tools/gen/check.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"

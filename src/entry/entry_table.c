@@ -2,23 +2,21 @@
  * no call can ever see it half-filled), and the address list of the 1320 entry points. */
 #include <stddef.h>
 
+#include "entry/functions.h"
 #include "entry_table.h"
 #include "kernels/kernels.h"
 
 #define KERNELS(level0, level1, level2) \
     { { (void*)(level0), (void*)(level1), (void*)(level2), NULL, NULL } }
 #define EVERY_LEVEL(kernel) KERNELS(kernel, kernel, kernel)
-#define STRIDED(record) (232 + (record))
+#define STRIDED(record) (VECMATH_STRIDED_BASE + (record))
 
 /* An exact function has one kernel, which serves all three levels. */
 #define EXACT(fn) [fn##_record] = EVERY_LEVEL(fn##_f32_a1), \
     [STRIDED(fn##_record)] = EVERY_LEVEL(fn##_f32_a1_strided)
 
-enum {
-    ceil_record = 0, floor_record, frac_record, nearbyint_record, rint_record, round_record,
-    trunc_record, maskadd_record, inv_record, sqrt_record, invsqrt_record, cbrt_record,
-    invcbrt_record, exp_record, ln_record, log10_record,
-};
+#define RECORD_NUMBER(fn) fn##_record,
+enum { VECMATH_FUNCTIONS(RECORD_NUMBER) };
 
 /* A function with its own kernel at every level: words 0, 1, 2 are levels 0, 1, 2. */
 #define LEVELS(fn) [fn##_record] = KERNELS(fn##_f32_a0, fn##_f32_a1, fn##_f32_a2), \
@@ -70,3 +68,9 @@ void* vecmath_entry_point(uint32_t j) {
 }
 
 vecmath_entry_record* vecmath_entry_table(void) { return vecmath_entry_records; }
+
+/* One aligned 64-bit load, so a concurrent rewrite of the word is seen whole or not at all. */
+typedef void (*unit_kernel)(uint32_t n, const float* a, float* r);
+unit_kernel vecmath_unit_kernel_word(uint32_t record, uint32_t level) {
+    return (unit_kernel)__atomic_load_n(&vecmath_entry_records[record].word[level], __ATOMIC_RELAXED);
+}

@@ -1,5 +1,6 @@
-/* The entry table as the rest of the library sees it: the strided kernels read their
- * unit-stride twin from it (the stride-1 shortcut), so a rewritten word redirects both paths. */
+/* The entry table as the rest of the library sees it. The strided kernels read their unit-stride
+ * twin from it (the stride-1 shortcut, through vecmath_unit_kernel_word), so a rewritten word
+ * redirects both paths. */
 #ifndef VECMATH_ENTRY_TABLE_H
 #define VECMATH_ENTRY_TABLE_H
 
@@ -17,18 +18,6 @@ void vecmath_unavailable_kernel(void);
 
 #ifdef __cplusplus
 }
-
-namespace vecmath {
-
-using UnitKernel = void (*)(uint32_t n, const float* a, float* r);
-
-// One aligned 64-bit load per call, so a concurrent rewrite is seen whole or not at all.
-inline UnitKernel unit_kernel_word(uint32_t record, uint32_t level) {
-    return reinterpret_cast<UnitKernel>(
-        __atomic_load_n(&vecmath_entry_records[record].word[level], __ATOMIC_RELAXED));
-}
-
-}  // namespace vecmath
 #endif
 
 #endif

@@ -6,8 +6,9 @@
 //   record, level                   the entry record and accuracy level it serves
 //   unit_block, strided_block       elements per main-loop iteration (8/16/32; 2/4/8/16/32)
 //   eval(x)                         the eight-lane formula
-// and, when the function has special lanes,
-//   name                            the FunctionName passed to the reporter (writable char[])
+// (the first four and `name` come from KernelLevel in src/kernels/common/kernel_level.h) and,
+// when the function has special lanes,
+//   name                            the FunctionName passed to the reporter (writable chars)
 //   special(x)                      all-ones in the lanes the formula cannot finish
 //   special_value(in, out)          the scalar routine for such a lane, returning a status
 //   settle_in_vector(mode, x, y, m) optional: resolves some special lanes (bit mask m) in the
@@ -27,10 +28,19 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "entry/entry_table.h"
 #include "frame/guard.h"
 #include "frame/tail_masks.h"
 #include "services/services.h"
+
+namespace vecmath {
+
+using UnitKernel = void (*)(uint32_t n, const float* a, float* r);
+
+}  // namespace vecmath
+
+// The unit-stride kernel that word `level` of entry record `record` holds at this moment, read
+// afresh: the stride-1 shortcut hands its calls on through it. The entry layer defines it.
+extern "C" vecmath::UnitKernel vecmath_unit_kernel_word(uint32_t record, uint32_t level);
 
 namespace vecmath {
 
@@ -86,7 +96,7 @@ template <class F, class Elements>
         if (status != 0) {
             float* element = elements.result(lane);
             *element = out[lane];
-            elements.report(status, lane, F::name);
+            elements.report(status, lane, F::name.data());
             out[lane] = *element;
         }
     }
@@ -377,7 +387,7 @@ void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
     if (inca == 1 && incr == 1) {
         // The unit-stride kernel reads its count as unsigned: a negative count would become a
         // walk of some four billion elements instead of none.
-        unit_kernel_word(F::record, F::level)(n < 0 ? 0u : static_cast<uint32_t>(n), a, r);
+        vecmath_unit_kernel_word(F::record, F::level)(n < 0 ? 0u : static_cast<uint32_t>(n), a, r);
         return;
     }
     FpEnvGuard guard;
@@ -411,4 +421,11 @@ void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
     extern "C" void kernel##_strided(int32_t n, const float* a, int32_t inca, float* r,        \
                                      int32_t incr) {                                           \
         ::vecmath::strided<F>(n, a, inca, r, incr);                                            \
+    }
+
+// The same, and the special-value routine `kernel_special`, which is F::special_value.
+#define VECMATH_DEFINE_KERNELS_AND_ROUTINE(kernel, F)                                          \
+    VECMATH_DEFINE_KERNELS(kernel, F)                                                          \
+    extern "C" int32_t kernel##_special(const float* in, float* out) {                         \
+        return F::special_value(in, out);                                                      \
     }

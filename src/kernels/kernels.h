@@ -17,8 +17,7 @@
 
 /* One header per function family. */
 #include "kernels/explog/explog.h"
-#include "kernels/rounding/rounding.h"
 #include "kernels/roots/roots.h"
-#include "kernels/explog/explog.h"
+#include "kernels/rounding/rounding.h"
 
 #endif

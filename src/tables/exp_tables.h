@@ -6,26 +6,28 @@
 
 namespace vecmath::tables {
 
-// Level 2: e^x = 2^k e^r, r = x - k C, e^r = c0 + c1 r + c2 r^2 + c3 r^3 on |r| <= ln2/2
-// (Sollya fpminimax with c0 = 1 fixed, relative error 1.01e-04).
+// exp level 2 (fast): e^x = 2^k e^r, r = x - k C, e^r = c[0] + c[1] r + c[2] r^2 + c[3] r^3 on
+// |r| <= ln2/2 (Sollya fpminimax with c0 = 1 fixed, relative error 1.01e-04).
+// Worst error measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: relative 2^-13.27.
 struct exp_a2 {
     static constexpr float L = 0x1.715476p+0f;  // log2 e
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23: x L + S holds k in its low bits
     static constexpr float C = 0x1.62e43p-1f;  // ln 2
-    static constexpr float c0 = 0x1p+0f;
-    static constexpr float c1 = 0x1.000cd6p+0f;
-    static constexpr float c2 = 0x1.021d6p-1f;
-    static constexpr float c3 = 0x1.5249a6p-3f;
+    // e^r; c[i] multiplies the i-th power
+    static constexpr float c[4] = {
+        0x1p+0f,
+        0x1.000cd6p+0f,
+        0x1.021d6p-1f,
+        0x1.5249a6p-3f,
+    };
     // Special lanes: |x| beyond 126 ln2 rounded down, infinities and NaNs.
-    static constexpr int32_t bound = 0x42aeac4f;
+    static constexpr int32_t bound = 0x42AEAC4F;
     // Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly what
     // the special routine gives there.
     static constexpr float T_hi = 0x1.62e42ep+6f;
     static constexpr float T_lo = -0x1.9fe368p+6f;
     static constexpr float V = std::numeric_limits<float>::infinity();
-    // Special routine: thresholds, x = k ln2 + r with k*C1 exact for |k| < 256,
-    // e^r = 1 + r + b2 r^2 + ... + b5 r^5 on |r| <= ln2/2 (Sollya fpminimax,
-    // relative error 1.05e-07).
+    // Special routine: thresholds, and x = k ln2 + r with k*C1 exact for |k| < 256.
     static constexpr float T_over = 0x1.62e42ep+6f;  // largest x with finite e^x
     static constexpr float T_under = -0x1.9fe368p+6f;  // smallest x with e^x above +0
     static constexpr float T_den = -0x1.5d589ep+6f;  // smallest x with normal e^x
@@ -33,36 +35,44 @@ struct exp_a2 {
     static constexpr float eps = 0x1p-100f;  // eps*eps underflows to +0
     static constexpr float C1 = 0x1.62e4p-1f;
     static constexpr float C2 = 0x1.7f7d1cp-20f;
-    static constexpr float b2 = 0x1.fffdfcp-2f;
-    static constexpr float b3 = 0x1.5557acp-3f;
-    static constexpr float b4 = 0x1.572a12p-5f;
-    static constexpr float b5 = 0x1.1063e2p-7f;
-    static constexpr float one = 0x1p+0f;
+    // e^r on |r| <= ln2/2, b[0] = b[1] = 1 fixed (Sollya fpminimax, relative error 1.05e-07);
+    // b[i] multiplies the i-th power
+    static constexpr float b[6] = {
+        0x1p+0f,
+        0x1p+0f,
+        0x1.fffdfcp-2f,
+        0x1.5557acp-3f,
+        0x1.572a12p-5f,
+        0x1.1063e2p-7f,
+    };
     static constexpr float two = 0x1p+1f;
     static constexpr float two_m60 = 0x1p-60f;
 };
 
-// Level 0: as level 2 with r = (x - k C1) - k C2 and e^r = c0 + c1 r + ... + c5 r^5 on
-// |r| <= ln2/2 (Sollya fpminimax with c0 = 1 fixed, relative error 9.18e-08).
+// exp level 0 (balanced): as level 2 with r = (x - k C1) - k C2 (the routine's split of ln 2) and
+// e^r = c[0] + ... + c[5] r^5 on |r| <= ln2/2 (Sollya fpminimax with c0 = 1 fixed, relative
+// error 9.18e-08).
+// Worst error measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: 2.133 ULP at x = 0x42B123FC.
 struct exp_a0 {
     static constexpr float L = 0x1.715476p+0f;  // log2 e
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23
-    static constexpr float c0 = 0x1p+0f;
-    static constexpr float c1 = 0x1.fffff6p-1f;
-    static constexpr float c2 = 0x1.fffdc6p-2f;
-    static constexpr float c3 = 0x1.555a8p-3f;
-    static constexpr float c4 = 0x1.573a1ap-5f;
-    static constexpr float c5 = 0x1.0f9f9cp-7f;
+    // e^r; c[i] multiplies the i-th power
+    static constexpr float c[6] = {
+        0x1p+0f,
+        0x1.fffff6p-1f,
+        0x1.fffdc6p-2f,
+        0x1.555a8p-3f,
+        0x1.573a1ap-5f,
+        0x1.0f9f9cp-7f,
+    };
     // Special lanes: |x| beyond 126 ln2 rounded down, infinities and NaNs.
-    static constexpr int32_t bound = 0x42aeac4f;
+    static constexpr int32_t bound = 0x42AEAC4F;
     // Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly what
     // the special routine gives there.
     static constexpr float T_hi = 0x1.62e42ep+6f;
     static constexpr float T_lo = -0x1.9fe368p+6f;
     static constexpr float V = std::numeric_limits<float>::infinity();
-    // Special routine: thresholds, x = k ln2 + r with k*C1 exact for |k| < 256,
-    // e^r = 1 + r + b2 r^2 + ... + b5 r^5 on |r| <= ln2/2 (Sollya fpminimax,
-    // relative error 1.05e-07).
+    // Special routine: thresholds, and x = k ln2 + r with k*C1 exact for |k| < 256.
     static constexpr float T_over = 0x1.62e42ep+6f;  // largest x with finite e^x
     static constexpr float T_under = -0x1.9fe368p+6f;  // smallest x with e^x above +0
     static constexpr float T_den = -0x1.5d589ep+6f;  // smallest x with normal e^x
@@ -70,40 +80,57 @@ struct exp_a0 {
     static constexpr float eps = 0x1p-100f;  // eps*eps underflows to +0
     static constexpr float C1 = 0x1.62e4p-1f;
     static constexpr float C2 = 0x1.7f7d1cp-20f;
-    static constexpr float b2 = 0x1.fffdfcp-2f;
-    static constexpr float b3 = 0x1.5557acp-3f;
-    static constexpr float b4 = 0x1.572a12p-5f;
-    static constexpr float b5 = 0x1.1063e2p-7f;
-    static constexpr float one = 0x1p+0f;
+    // e^r on |r| <= ln2/2, b[0] = b[1] = 1 fixed (Sollya fpminimax, relative error 1.05e-07);
+    // b[i] multiplies the i-th power
+    static constexpr float b[6] = {
+        0x1p+0f,
+        0x1p+0f,
+        0x1.fffdfcp-2f,
+        0x1.5557acp-3f,
+        0x1.572a12p-5f,
+        0x1.1063e2p-7f,
+    };
     static constexpr float two = 0x1p+1f;
     static constexpr float two_m60 = 0x1p-60f;
 };
 
-// Level 1: e^x = 2^m 2^(j/4) e^r with 4m + j = k, the nearest integer to 4x log2 e,
-// r = (x - k C1) - k C2 and e^r = 1 + r + a2 r^2 + a3 r^3 + a4 r^4 on |r| <= ln2/8 (Sollya
-// fpminimax with 1 + r fixed, relative error 5.36e-09).
+// exp level 1 (accurate): e^x = 2^m 2^(j/4) e^r with 4m + j = k, the nearest integer to 4x log2 e,
+// r = (x - k C1) - k C2 and e^r = 1 + r + a[2] r^2 + a[3] r^3 + a[4] r^4 on |r| <= ln2/8
+// (Sollya fpminimax with 1 + r fixed, relative error 5.36e-09).
+// Worst error measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: 0.707 ULP at x = 0xBFB9BBD2.
 struct exp_a1 {
     static constexpr float L4 = 0x1.715476p+2f;  // 4 log2 e
     // 1.5 * 2^23 + 4 * 127: the low bits of x L4 + S4 hold j in bits 0-1, 127 + m above.
     static constexpr float S4 = 0x1.8003f8p+23f;
     static constexpr float C1 = 0x1.62e4p-3f;  // ln2/4, head: k C1 exact for |k| < 512
     static constexpr float C2 = 0x1.7f7d1cp-22f;
-    static constexpr float a2 = 0x1.000006p-1f;
-    static constexpr float a3 = 0x1.5571d6p-3f;
-    static constexpr float a4 = 0x1.552922p-5f;
+    // e^r, a[0] = a[1] = 1 fixed; a[i] multiplies the i-th power
+    static constexpr float a[5] = {
+        0x1p+0f,
+        0x1p+0f,
+        0x1.000006p-1f,
+        0x1.5571d6p-3f,
+        0x1.552922p-5f,
+    };
     // Special lanes: |x| beyond 126 ln2 rounded down, infinities and NaNs.
     static constexpr float T1 = 0x1.5d589ep+6f;
-    // e^x rounds to 1 for |x| < 2^-25, half the spacing of the singles below 1: the formula
-    // runs on 0 there (its r^2 would underflow for the smallest x).
-    static constexpr float T_one = 0x1p-25f;
     // Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly what
     // the special routine gives there.
     static constexpr float T_hi = 0x1.62e42ep+6f;
     static constexpr float T_lo = -0x1.9fe368p+6f;
     static constexpr float V = std::numeric_limits<float>::infinity();
-
-    // Special routine, in double: x = (64m + j) ln2/64 + r, e^r - 1 = r + r^2 (e0 + e1 r +
-    // ... + e4 r^4) on |r| <= ln2/128 (Sollya fpminimax with r fixed, relative error
+    // e^x rounds to 1 for |x| < 2^-25, half the spacing of the singles below 1: the formula
+    // runs on 0 there (its r^2 would underflow for the smallest x).
+    static constexpr float T_one = 0x1p-25f;
+    // Rows j = 0..3 of (2^(j/4) rounded to single, 2^(j/4) / hi - 1), as a vector of the hi
+    // values and a vector of the lo values, lanes 4-7 repeating lanes 0-3 for the in-lane
+    // permutation that looks them up.
+    alignas(32) static constexpr float vector_table[2][8] = {
+        {0x1p+0f, 0x1.306fep+0f, 0x1.6a09e6p+0f, 0x1.ae89fap+0f, 0x1p+0f, 0x1.306fep+0f, 0x1.6a09e6p+0f, 0x1.ae89fap+0f},
+        {0x0p+0f, 0x1.125002p-25f, 0x1.26055cp-26f, -0x1.f9c304p-27f, 0x0p+0f, 0x1.125002p-25f, 0x1.26055cp-26f, -0x1.f9c304p-27f},
+    };
+    // Special routine, in double: x = (64m + j) ln2/64 + r, e^r - 1 = r + r^2 (e[0] + e[1] r
+    // + ... + e[4] r^4) on |r| <= ln2/128 (Sollya fpminimax with r fixed, relative error
     // 1.93e-19), 2^(j/64) from the 64-row table.
     static constexpr double T_over = 0x1.62e42ep+6;
     static constexpr double T_under = -0x1.9fe368p+6;
@@ -114,91 +141,85 @@ struct exp_a1 {
     static constexpr double S64 = 0x1.8p+52;  // 1.5 * 2^52
     static constexpr double C1_64 = 0x1.62e42fefa4p-7;  // ln2/64, head: k C1 exact for |k| < 2^14
     static constexpr double C2_64 = -0x1.8432a1b0e2634p-49;
-    static constexpr double e0 = 0x1p-1;
-    static constexpr double e1 = 0x1.5555555554afdp-3;
-    static constexpr double e2 = 0x1.55555555553ffp-5;
-    static constexpr double e3 = 0x1.11112276b88a2p-7;
-    static constexpr double e4 = 0x1.6c16ceacd5e92p-10;
+    // (e^r - 1 - r)/r^2; e[i] multiplies the i-th power
+    static constexpr double e[5] = {
+        0x1p-1,
+        0x1.5555555554afdp-3,
+        0x1.55555555553ffp-5,
+        0x1.11112276b88a2p-7,
+        0x1.6c16ceacd5e92p-10,
+    };
     static constexpr double one = 0x1p+0;
     // Splits a sum into a head of 53 - 27 = 26 bits and the rest (Sigma + Sigma K - Sigma K).
     static constexpr double K = 0x1p+27;
     static constexpr double two_m60 = 0x1p-60;
-};
-
-// Rows j = 0..3 of (2^(j/4) rounded to single, 2^(j/4) / hi - 1), as a vector of the hi
-// values and a vector of the lo values, lanes 4-7 repeating lanes 0-3 for the in-lane
-// permutation that looks them up.
-alignas(32) inline constexpr float exp_a1_vector_table[2][8] = {
-    {0x1p+0f, 0x1.306fep+0f, 0x1.6a09e6p+0f, 0x1.ae89fap+0f, 0x1p+0f, 0x1.306fep+0f, 0x1.6a09e6p+0f, 0x1.ae89fap+0f},
-    {0.0f, 0x1.125002p-25f, 0x1.26055cp-26f, -0x1.f9c304p-27f, 0.0f, 0x1.125002p-25f, 0x1.26055cp-26f, -0x1.f9c304p-27f},
-};
-
-// Rows j = 0..63 of (hi, lo): hi = 2^(j/64) rounded to double, 2^(j/64) = hi (1 + lo).
-alignas(64) inline constexpr double exp_a1_scalar_table[128] = {
-    0x1p+0, 0.0,
-    0x1.02c9a3e778061p+0, -0x1.160139cd8dc5dp-56,
-    0x1.059b0d3158574p+0, 0x1.cd2523567f613p-55,
-    0x1.0874518759bc8p+0, 0x1.0f74e61e6c861p-57,
-    0x1.0b5586cf9890fp+0, 0x1.79aa65d837b6dp-54,
-    0x1.0e3ec32d3d1a2p+0, 0x1.ebe3d702f9cd1p-60,
-    0x1.11301d0125b51p+0, -0x1.556522a2fbd0ep-54,
-    0x1.1429aaea92dep+0, -0x1.1c923b9d5f416p-54,
-    0x1.172b83c7d517bp+0, -0x1.01b15eaa59348p-55,
-    0x1.1a35beb6fcb75p+0, 0x1.b898c3f1353bfp-55,
-    0x1.1d4873168b9aap+0, 0x1.aecf73e3a2f6p-54,
-    0x1.2063b88628cd6p+0, 0x1.a6f4144a6c38dp-55,
-    0x1.2387a6e756238p+0, 0x1.68efde3a8a894p-54,
-    0x1.26b4565e27cddp+0, 0x1.0472b981fe7f2p-55,
-    0x1.29e9df51fdee1p+0, 0x1.2f7e16d09ab31p-55,
-    0x1.2d285a6e4030bp+0, 0x1.b3782720c0ab4p-55,
-    0x1.306fe0a31b715p+0, 0x1.34d754db0abb6p-55,
-    0x1.33c08b26416ffp+0, 0x1.fdd395dd3f84ap-55,
-    0x1.371a7373aa9cbp+0, -0x1.24aedcc4b5068p-54,
-    0x1.3a7db34e59ff7p+0, -0x1.1d1e83e9436d2p-56,
-    0x1.3dea64c123422p+0, 0x1.59f48a72a4c6dp-55,
-    0x1.4160a21f72e2ap+0, -0x1.8a78f4817895bp-58,
-    0x1.44e086061892dp+0, 0x1.363ed60c2ac11p-59,
-    0x1.486a2b5c13cdp+0, 0x1.ecce1daa10379p-57,
-    0x1.4bfdad5362a27p+0, 0x1.690cebb7aafbp-56,
-    0x1.4f9b2769d2ca7p+0, -0x1.f94340071a38ep-55,
-    0x1.5342b569d4f82p+0, -0x1.8dec6bd0f385fp-56,
-    0x1.56f4736b527dap+0, 0x1.3350518fdd78ep-54,
-    0x1.5ab07dd485429p+0, 0x1.063e1e21c5409p-54,
-    0x1.5e76f15ad2148p+0, 0x1.432e62b64c035p-54,
-    0x1.6247eb03a5585p+0, -0x1.c33c53bef4da8p-55,
-    0x1.6623882552225p+0, -0x1.3cedd78565858p-54,
-    0x1.6a09e667f3bcdp+0, -0x1.3b3efbf5e2228p-54,
-    0x1.6dfb23c651a2fp+0, -0x1.367efb86da9eep-57,
-    0x1.71f75e8ec5f74p+0, -0x1.81f647e5a3ecfp-56,
-    0x1.75feb564267c9p+0, -0x1.619321e55e68ap-55,
-    0x1.7a11473eb0187p+0, -0x1.b32dcb94da51dp-56,
-    0x1.7e2f336cf4e62p+0, 0x1.5ebe1abd66c55p-57,
-    0x1.82589994cce13p+0, -0x1.369b6f13b3734p-54,
-    0x1.868d99b4492edp+0, -0x1.4d450d872576ep-54,
-    0x1.8ace5422aa0dbp+0, 0x1.db72fc1f0eab4p-55,
-    0x1.8f1ae99157736p+0, 0x1.bf68359f35f44p-56,
-    0x1.93737b0cdc5e5p+0, -0x1.da9b88b6c1e29p-58,
-    0x1.97d829fde4e5p+0, -0x1.2434322f4f9aap-54,
-    0x1.9c49182a3f09p+0, 0x1.1affc2b91ce27p-56,
-    0x1.a0c667b5de565p+0, -0x1.7c50422622263p-55,
-    0x1.a5503b23e255dp+0, -0x1.1bbd1d3bcbb15p-54,
-    0x1.a9e6b5579fdbfp+0, 0x1.469846e735ab3p-55,
-    0x1.ae89f995ad3adp+0, 0x1.c1a7792cb3387p-55,
-    0x1.b33a2b84f15fbp+0, -0x1.5c3d956dcaebap-58,
-    0x1.b7f76f2fb5e47p+0, -0x1.8d6f438ad9334p-57,
-    0x1.bcc1e904bc1d2p+0, 0x1.4ffd70a5fddcdp-56,
-    0x1.c199bdd85529cp+0, 0x1.36eae30af0cb3p-56,
-    0x1.c67f12e57d14bp+0, 0x1.4e08fd10959acp-55,
-    0x1.cb720dcef9069p+0, 0x1.76b2c6c921968p-57,
-    0x1.d072d4a07897cp+0, -0x1.fad5d3ffffa6fp-55,
-    0x1.d5818dcfba487p+0, 0x1.4a385a63d07a7p-56,
-    0x1.da9e603db3285p+0, 0x1.e5a50d5c192acp-55,
-    0x1.dfc97337b9b5fp+0, -0x1.2d52107b43e1fp-55,
-    0x1.e502ee78b3ff6p+0, 0x1.4b604603a88d3p-56,
-    0x1.ea4afa2a490dap+0, -0x1.ff7128fd391fp-55,
-    0x1.efa1bee615a27p+0, 0x1.ec3bc41aa2008p-55,
-    0x1.f50765b6e454p+0, 0x1.a64a931d185eep-55,
-    0x1.fa7c1819e90d8p+0, 0x1.7893b4d91cd9dp-56,
+    // Rows j = 0..63 of (hi, lo): hi = 2^(j/64) rounded to double, 2^(j/64) = hi (1 + lo).
+    alignas(64) static constexpr double scalar_table[128] = {
+        0x1p+0, 0x0p+0,
+        0x1.02c9a3e778061p+0, -0x1.160139cd8dc5dp-56,
+        0x1.059b0d3158574p+0, 0x1.cd2523567f613p-55,
+        0x1.0874518759bc8p+0, 0x1.0f74e61e6c861p-57,
+        0x1.0b5586cf9890fp+0, 0x1.79aa65d837b6dp-54,
+        0x1.0e3ec32d3d1a2p+0, 0x1.ebe3d702f9cd1p-60,
+        0x1.11301d0125b51p+0, -0x1.556522a2fbd0ep-54,
+        0x1.1429aaea92dep+0, -0x1.1c923b9d5f416p-54,
+        0x1.172b83c7d517bp+0, -0x1.01b15eaa59348p-55,
+        0x1.1a35beb6fcb75p+0, 0x1.b898c3f1353bfp-55,
+        0x1.1d4873168b9aap+0, 0x1.aecf73e3a2f6p-54,
+        0x1.2063b88628cd6p+0, 0x1.a6f4144a6c38dp-55,
+        0x1.2387a6e756238p+0, 0x1.68efde3a8a894p-54,
+        0x1.26b4565e27cddp+0, 0x1.0472b981fe7f2p-55,
+        0x1.29e9df51fdee1p+0, 0x1.2f7e16d09ab31p-55,
+        0x1.2d285a6e4030bp+0, 0x1.b3782720c0ab4p-55,
+        0x1.306fe0a31b715p+0, 0x1.34d754db0abb6p-55,
+        0x1.33c08b26416ffp+0, 0x1.fdd395dd3f84ap-55,
+        0x1.371a7373aa9cbp+0, -0x1.24aedcc4b5068p-54,
+        0x1.3a7db34e59ff7p+0, -0x1.1d1e83e9436d2p-56,
+        0x1.3dea64c123422p+0, 0x1.59f48a72a4c6dp-55,
+        0x1.4160a21f72e2ap+0, -0x1.8a78f4817895bp-58,
+        0x1.44e086061892dp+0, 0x1.363ed60c2ac11p-59,
+        0x1.486a2b5c13cdp+0, 0x1.ecce1daa10379p-57,
+        0x1.4bfdad5362a27p+0, 0x1.690cebb7aafbp-56,
+        0x1.4f9b2769d2ca7p+0, -0x1.f94340071a38ep-55,
+        0x1.5342b569d4f82p+0, -0x1.8dec6bd0f385fp-56,
+        0x1.56f4736b527dap+0, 0x1.3350518fdd78ep-54,
+        0x1.5ab07dd485429p+0, 0x1.063e1e21c5409p-54,
+        0x1.5e76f15ad2148p+0, 0x1.432e62b64c035p-54,
+        0x1.6247eb03a5585p+0, -0x1.c33c53bef4da8p-55,
+        0x1.6623882552225p+0, -0x1.3cedd78565858p-54,
+        0x1.6a09e667f3bcdp+0, -0x1.3b3efbf5e2228p-54,
+        0x1.6dfb23c651a2fp+0, -0x1.367efb86da9eep-57,
+        0x1.71f75e8ec5f74p+0, -0x1.81f647e5a3ecfp-56,
+        0x1.75feb564267c9p+0, -0x1.619321e55e68ap-55,
+        0x1.7a11473eb0187p+0, -0x1.b32dcb94da51dp-56,
+        0x1.7e2f336cf4e62p+0, 0x1.5ebe1abd66c55p-57,
+        0x1.82589994cce13p+0, -0x1.369b6f13b3734p-54,
+        0x1.868d99b4492edp+0, -0x1.4d450d872576ep-54,
+        0x1.8ace5422aa0dbp+0, 0x1.db72fc1f0eab4p-55,
+        0x1.8f1ae99157736p+0, 0x1.bf68359f35f44p-56,
+        0x1.93737b0cdc5e5p+0, -0x1.da9b88b6c1e29p-58,
+        0x1.97d829fde4e5p+0, -0x1.2434322f4f9aap-54,
+        0x1.9c49182a3f09p+0, 0x1.1affc2b91ce27p-56,
+        0x1.a0c667b5de565p+0, -0x1.7c50422622263p-55,
+        0x1.a5503b23e255dp+0, -0x1.1bbd1d3bcbb15p-54,
+        0x1.a9e6b5579fdbfp+0, 0x1.469846e735ab3p-55,
+        0x1.ae89f995ad3adp+0, 0x1.c1a7792cb3387p-55,
+        0x1.b33a2b84f15fbp+0, -0x1.5c3d956dcaebap-58,
+        0x1.b7f76f2fb5e47p+0, -0x1.8d6f438ad9334p-57,
+        0x1.bcc1e904bc1d2p+0, 0x1.4ffd70a5fddcdp-56,
+        0x1.c199bdd85529cp+0, 0x1.36eae30af0cb3p-56,
+        0x1.c67f12e57d14bp+0, 0x1.4e08fd10959acp-55,
+        0x1.cb720dcef9069p+0, 0x1.76b2c6c921968p-57,
+        0x1.d072d4a07897cp+0, -0x1.fad5d3ffffa6fp-55,
+        0x1.d5818dcfba487p+0, 0x1.4a385a63d07a7p-56,
+        0x1.da9e603db3285p+0, 0x1.e5a50d5c192acp-55,
+        0x1.dfc97337b9b5fp+0, -0x1.2d52107b43e1fp-55,
+        0x1.e502ee78b3ff6p+0, 0x1.4b604603a88d3p-56,
+        0x1.ea4afa2a490dap+0, -0x1.ff7128fd391fp-55,
+        0x1.efa1bee615a27p+0, 0x1.ec3bc41aa2008p-55,
+        0x1.f50765b6e454p+0, 0x1.a64a931d185eep-55,
+        0x1.fa7c1819e90d8p+0, 0x1.7893b4d91cd9dp-56,
+    };
 };
 
 }  // namespace vecmath::tables

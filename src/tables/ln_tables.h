@@ -10,8 +10,9 @@ struct LnSpecialRow {
     double r, a, b;
 };
 
-// Level 2 (fastest): ln x = E ln2 + f + f^2 P(f), P of degree 3 on [-1/3, 1/3]
+// ln level 2 (fast): ln x = E ln2 + f + f^2 P(f), P of degree 3 on [-1/3, 1/3]
 // (Sollya fpminimax, relative error of ln(1+f) 5.08e-05).
+// Worst error measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: relative 2^-13.77.
 struct ln_a2 {
     // Special lanes: bits(x) + range_addend < range_bound (not a positive normal).
     static constexpr int32_t range_addend = 0x00800000;
@@ -19,7 +20,7 @@ struct ln_a2 {
     static constexpr int32_t split = 0x3F2AAAAB;  // 2/3 rounded up
     static constexpr int32_t mantissa_mask = 0x007FFFFF;
     static constexpr float one = 0x1p+0f;
-    // p[i] multiplies the i-th power
+    // P; p[i] multiplies the i-th power
     static constexpr float p[4] = {
         -0x1.ff48d4p-2f,
         0x1.5468d6p-2f,
@@ -35,7 +36,7 @@ struct ln_a2 {
     static constexpr double S2 = 0x1p+24;  // l + S2 - S2: l on the grid 2^-28
     static constexpr double ln2_hi_d = 0x1.62e42fefa39efp-1;
     static constexpr double ln2_lo_d = 0x1.abc9e3b39803fp-56;
-    // q[i] multiplies the i-th power
+    // Q; q[i] multiplies the i-th power
     static constexpr double q[7] = {
         -0x1p-1,
         0x1.55555555555a9p-2,
@@ -114,8 +115,9 @@ struct ln_a2 {
     };
 };
 
-// Level 0 (balanced): ln x = E ln2 + f + f^2 P(f), P of degree 6 on [-1/3, 1/3]
+// ln level 0 (balanced): ln x = E ln2 + f + f^2 P(f), P of degree 6 on [-1/3, 1/3]
 // (Sollya fpminimax, relative error of ln(1+f) 1.92e-07).
+// Worst error measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: 3.805 ULP at x = 0x3F61EE37.
 struct ln_a0 {
     // Special lanes: bits(x) + range_addend < range_bound (not a positive normal).
     static constexpr int32_t range_addend = 0x00800000;
@@ -123,7 +125,7 @@ struct ln_a0 {
     static constexpr int32_t split = 0x3F2AAAAB;  // 2/3 rounded up
     static constexpr int32_t mantissa_mask = 0x007FFFFF;
     static constexpr float one = 0x1p+0f;
-    // p[i] multiplies the i-th power
+    // P; p[i] multiplies the i-th power
     static constexpr float p[7] = {
         -0x1.ffffe6p-2f,
         0x1.555e4p-2f,
@@ -142,7 +144,7 @@ struct ln_a0 {
     static constexpr double S2 = 0x1p+24;  // l + S2 - S2: l on the grid 2^-28
     static constexpr double ln2_hi_d = 0x1.62e42fefa39efp-1;
     static constexpr double ln2_lo_d = 0x1.abc9e3b39803fp-56;
-    // q[i] multiplies the i-th power
+    // Q; q[i] multiplies the i-th power
     static constexpr double q[7] = {
         -0x1p-1,
         0x1.55555555555a9p-2,
@@ -221,8 +223,9 @@ struct ln_a0 {
     };
 };
 
-// Level 1 (accurate): ln x = E ln2 + f + f^2 P(f), P of degree 8 on [-1/3, 1/3]
+// ln level 1 (accurate): ln x = E ln2 + f + f^2 P(f), P of degree 8 on [-1/3, 1/3]
 // (Sollya fpminimax, relative error of ln(1+f) 4.86e-09).
+// Worst error measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: 0.922 ULP at x = 0x402AB6E9.
 struct ln_a1 {
     // Special lanes: bits(x) + range_addend < range_bound (not a positive normal).
     static constexpr int32_t range_addend = 0x00800000;
@@ -230,7 +233,7 @@ struct ln_a1 {
     static constexpr int32_t split = 0x3F2AAAAB;  // 2/3 rounded up
     static constexpr int32_t mantissa_mask = 0x007FFFFF;
     static constexpr float one = 0x1p+0f;
-    // p[i] multiplies the i-th power
+    // P; p[i] multiplies the i-th power
     static constexpr float p[9] = {
         -0x1p-1f,
         0x1.555502p-2f,
@@ -252,7 +255,7 @@ struct ln_a1 {
     static constexpr double S2 = 0x1p+24;  // l + S2 - S2: l on the grid 2^-28
     static constexpr double ln2_hi_d = 0x1.62e42fefa39efp-1;
     static constexpr double ln2_lo_d = 0x1.abc9e3b39803fp-56;
-    // q[i] multiplies the i-th power
+    // Q; q[i] multiplies the i-th power
     static constexpr double q[7] = {
         -0x1p-1,
         0x1.55555555555a9p-2,

@@ -10,8 +10,9 @@ struct Log10SpecialRow {
     float r, a, b;
 };
 
-// Level 2 (fastest): log10 x = E log10(2) + f P(f), P of degree 4 on [-1/3, 1/3]
+// log10 level 2 (fast): log10 x = E log10(2) + f P(f), P of degree 4 on [-1/3, 1/3]
 // (Sollya fpminimax, relative error 4.92e-05).
+// Worst error measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: relative 2^-13.81.
 struct log10_a2 {
     // Special lanes: x < T_lo or not x <= T_hi (zeros, subnormals, negatives, inf, NaN).
     static constexpr float T_lo = 0x1p-126f;
@@ -19,7 +20,7 @@ struct log10_a2 {
     static constexpr int32_t split = 0x3F2AAAAB;  // 2/3 rounded up
     static constexpr int32_t mantissa_mask = 0x007FFFFF;
     static constexpr float one = 0x1p+0f;
-    // p[i] multiplies the i-th power
+    // P; p[i] multiplies the i-th power
     static constexpr float p[5] = {
         0x1.bcb86p-2f,
         -0x1.bc126ep-3f,
@@ -39,7 +40,7 @@ struct log10_a2 {
     static constexpr float s_S2 = 0x1p+13f;
     static constexpr float s_L_hi = 0x1.3441p-2f;  // E s_L_hi + a exact
     static constexpr float s_L_lo = 0x1.a84fbcp-21f;
-    // q[i] multiplies the i-th power
+    // Q; q[i] multiplies the i-th power
     static constexpr float q[8] = {
         -0x1.8fb886p-26f,
         -0x1.26bb1ap+0f,
@@ -119,8 +120,9 @@ struct log10_a2 {
     };
 };
 
-// Level 0 (balanced): log10 x = E (L_hi + L_lo) + f (c1 + c2 f + ... + c9 f^8) on [-1/3, 1/3]
+// log10 level 0 (balanced): log10 x = E (L_hi + L_lo) + f (c1 + c2 f + ... + c9 f^8) on [-1/3, 1/3]
 // (Sollya fpminimax, relative error 4.03e-08).
+// Worst error measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: 2.936 ULP at x = 0x3FAAAAED.
 struct log10_a0 {
     // Special lanes: x < T_lo or not x <= T_hi (zeros, subnormals, negatives, inf, NaN).
     static constexpr float T_lo = 0x1p-126f;
@@ -128,7 +130,7 @@ struct log10_a0 {
     static constexpr int32_t split = 0x3F2AAAAB;  // 2/3 rounded up
     static constexpr int32_t mantissa_mask = 0x007FFFFF;
     static constexpr float one = 0x1p+0f;
-    // c[0] unused, c[i] multiplies the i-th power
+    // c[0] unused; c[i] multiplies the i-th power
     static constexpr float c[10] = {
         0x0p+0f,
         0x1.bcb7b2p-2f,
@@ -154,7 +156,7 @@ struct log10_a0 {
     static constexpr float s_S2 = 0x1p+13f;
     static constexpr float s_L_hi = 0x1.3441p-2f;  // E s_L_hi + a exact
     static constexpr float s_L_lo = 0x1.a84fbcp-21f;
-    // q[i] multiplies the i-th power
+    // Q; q[i] multiplies the i-th power
     static constexpr float q[8] = {
         -0x1.8fb886p-26f,
         -0x1.26bb1ap+0f,
@@ -234,8 +236,10 @@ struct log10_a0 {
     };
 };
 
-// Level 1 (accurate): log10 x = (E - 118) log10(2) + log10(K/n) + log10(1 + t/K), t = n m - K,
-// log10(1 + t/K) ~ t (1 + d1) + d2 t^2 + d3 t^3 on |t| <= 0.0023 (Sollya fpminimax, relative error 1.86e-08).
+// log10 level 1 (accurate): log10 x = (E - 118) log10(2) + log10(K/n) + log10(1 + t/K), t = n m - K,
+// log10(1 + t/K) ~ t (1 + d1) + d2 t^2 + d3 t^3 on |t| <= 0.0023 (Sollya fpminimax, relative
+// error 1.86e-08).
+// Worst error measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: 25.095 ULP at x = 0x3F7FFFFF.
 struct log10_a1 {
     // Special lanes: x < T_lo or not x <= T_hi (zeros, subnormals, negatives, inf, NaN).
     static constexpr float T_lo = 0x1p-126f;
@@ -246,7 +250,7 @@ struct log10_a1 {
     static constexpr float n_shifter = 0x1.8p+23f;  // rounds to integers
     static constexpr float L_hi = 0x1.3441p-2f;
     static constexpr float L_lo = 0x1.a85p-21f;  // moved from nearest, see the rows
-    // d[0] unused, d[i] multiplies the i-th power
+    // d[0] unused; d[i] multiplies the i-th power
     static constexpr float d[4] = {
         0x0p+0f,
         -0x1.8fe9e4p-26f,
@@ -259,7 +263,7 @@ struct log10_a1 {
     // ln(1 + f) / ln 10 to f^3 (|f| < 2^-15.9: the rest is below 2^-49 relative).
     static constexpr int32_t near_one_lo = 0x3F7FFFDC;
     static constexpr int32_t near_one_hi = 0x3F800087;
-    // g[0] is 0, g[i] multiplies the i-th power
+    // g[0] is 0; g[i] multiplies the i-th power
     static constexpr double g[4] = {
         0x0p+0,
         0x1.bcb7b1526e50ep-2,
@@ -349,7 +353,7 @@ struct log10_a1 {
     static constexpr float s_S2 = 0x1p+13f;
     static constexpr float s_L_hi = 0x1.3441p-2f;  // E s_L_hi + a exact
     static constexpr float s_L_lo = 0x1.a84fbcp-21f;
-    // q[i] multiplies the i-th power
+    // Q; q[i] multiplies the i-th power
     static constexpr float q[8] = {
         -0x1.8fb886p-26f,
         -0x1.26bb1ap+0f,

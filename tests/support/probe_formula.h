@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct Probe {
     static constexpr uint32_t record = kProbeRecord, level = 0;
     static constexpr uint32_t unit_block = UnitBlock;
     static constexpr int32_t strided_block = StridedBlock;
-    static inline char name[] = "probe";
+    static inline std::array<char, 6> name{"probe"};
     static __m256 eval(__m256 x) { return _mm256_add_ps(x, _mm256_set1_ps(1000.0f)); }
     static __m256 special(__m256 x) { return _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OQ); }
     static int32_t special_value(const float* in, float* out) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 
+#include "entry/functions.h"
 #include "vecmath.h"
 
 namespace vecmath::tools {
@@ -204,45 +205,45 @@ std::vector<Function> make_catalog() {
     const std::vector<float> rounding = rounding_thresholds();
     const float inv_vector_bound = std::ldexp(2.0f - 3.0f / 4096.0f, 125);
     return {
-        {"ceil", 0, true, true, ceil_d, mpfr_ceil_r, nullptr, no_status, ceil_f, rounding, kRoundingDomain,
+        {"ceil", true, true, ceil_d, mpfr_ceil_r, nullptr, no_status, ceil_f, rounding, kRoundingDomain,
          {sleef("sleef", "Sleef_ceilf8_avx2", 0.0)}, {}},
-        {"floor", 1, true, true, floor_d, mpfr_floor_r, nullptr, no_status, floor_f, rounding, kRoundingDomain,
+        {"floor", true, true, floor_d, mpfr_floor_r, nullptr, no_status, floor_f, rounding, kRoundingDomain,
          {sleef("sleef", "Sleef_floorf8_avx2", 0.0)}, {}},
-        {"frac", 2, true, true, frac_reference, mpfr_frac_r, nullptr, no_status, frac_f, rounding,
+        {"frac", true, true, frac_reference, mpfr_frac_r, nullptr, no_status, frac_f, rounding,
          kRoundingDomain, {}, {}},
-        {"nearbyint", 3, true, false, nearbyint_d, mpfr_rint_r, nullptr, no_status, nearbyint_f, rounding,
+        {"nearbyint", true, false, nearbyint_d, mpfr_rint_r, nullptr, no_status, nearbyint_f, rounding,
          kRoundingDomain, {sleef("sleef", "Sleef_rintf8_avx2", 0.0)}, {}},
-        {"rint", 4, true, true, nearbyint_d, mpfr_rint_r, nullptr, no_status, rint_f, rounding, kRoundingDomain,
+        {"rint", true, true, nearbyint_d, mpfr_rint_r, nullptr, no_status, rint_f, rounding, kRoundingDomain,
          {sleef("sleef", "Sleef_rintf8_avx2", 0.0)}, {}},
-        {"round", 5, true, true, round_d, mpfr_round_r, nullptr, no_status, round_f, rounding, kRoundingDomain,
+        {"round", true, true, round_d, mpfr_round_r, nullptr, no_status, round_f, rounding, kRoundingDomain,
          {sleef("sleef", "Sleef_roundf8_avx2", 0.0)}, {}},
-        {"trunc", 6, true, true, trunc_d, mpfr_trunc_r, nullptr, no_status, trunc_f, rounding, kRoundingDomain,
+        {"trunc", true, true, trunc_d, mpfr_trunc_r, nullptr, no_status, trunc_f, rounding, kRoundingDomain,
          {sleef("sleef", "Sleef_truncf8_avx2", 0.0)}, {}},
-        {"maskadd", 7, true, false, maskadd_reference, mpfr_abs_r, nullptr, no_status, maskadd_f, {},
+        {"maskadd", true, false, maskadd_reference, mpfr_abs_r, nullptr, no_status, maskadd_f, {},
          kRoundingDomain, {sleef("sleef", "Sleef_fabsf8_avx2", 0.0)}, {}},
-        {"inv", 8, false, false, inv_reference, mpfr_inv_r, inv_exact, pole_at_zero, inv_f,
+        {"inv", false, false, inv_reference, mpfr_inv_r, inv_exact, pole_at_zero, inv_f,
          {inv_vector_bound, -inv_vector_bound, 1.0f / FLT_MAX}, kSignedLog, {}, {}},
-        {"sqrt", 9, false, false, sqrt_d, mpfr_sqrt, sqrt_exact, sqrt_status, sqrt_f, {1.0f, 4.0f},
+        {"sqrt", false, false, sqrt_d, mpfr_sqrt, sqrt_exact, sqrt_status, sqrt_f, {1.0f, 4.0f},
          kPositiveLog,
          {sleef("sleef-u05", "Sleef_sqrtf8_u05avx2", 0.5), sleef("sleef-u35", "Sleef_sqrtf8_u35avx2", 3.5),
           sleef("sleef", "Sleef_sqrtf8_avx2", 0.5)},
          {}},
-        {"invsqrt", 10, false, false, invsqrt_reference, mpfr_invsqrt_r, invsqrt_exact, invsqrt_status,
+        {"invsqrt", false, false, invsqrt_reference, mpfr_invsqrt_r, invsqrt_exact, invsqrt_status,
          invsqrt_f, {1.0f, 4.0f}, kPositiveLog, {}, {}},
-        {"cbrt", 11, false, false, cbrt_d, mpfr_cbrt, cbrt_exact, no_status, cbrt_f, {1.0f, 8.0f}, kSignedLog,
+        {"cbrt", false, false, cbrt_d, mpfr_cbrt, cbrt_exact, no_status, cbrt_f, {1.0f, 8.0f}, kSignedLog,
          {libmvec("_ZGVdN8v_cbrtf"), sleef("sleef-u10", "Sleef_cbrtf8_u10avx2", 1.0),
           sleef("sleef-u35", "Sleef_cbrtf8_u35avx2", 3.5)},
          {}},
-        {"invcbrt", 12, false, false, invcbrt_reference, mpfr_invcbrt_r, invcbrt_exact, pole_at_zero,
+        {"invcbrt", false, false, invcbrt_reference, mpfr_invcbrt_r, invcbrt_exact, pole_at_zero,
          invcbrt_f, {1.0f, 8.0f}, kSignedLog, {}, {}},
-        {"exp", 13, false, false, exp_d, mpfr_exp, exp_exact, exp_status, exp_f, exp_thresholds(),
+        {"exp", false, false, exp_d, mpfr_exp, exp_exact, exp_status, exp_f, exp_thresholds(),
          {-87.0f, 88.0f, false, false},
          {libmvec("_ZGVdN8v_expf"), sleef("sleef-u10", "Sleef_expf8_u10avx2", 1.0)}, {}},
-        {"ln", 14, false, false, log_d, mpfr_log, ln_exact, log_status, log_f, {1.0f}, kPositiveLog,
+        {"ln", false, false, log_d, mpfr_log, ln_exact, log_status, log_f, {1.0f}, kPositiveLog,
          {libmvec("_ZGVdN8v_logf"), sleef("sleef-u10", "Sleef_logf8_u10avx2", 1.0),
           sleef("sleef-u35", "Sleef_logf8_u35avx2", 3.5)},
          {}},
-        {"log10", 15, false, false, log10_d, mpfr_log10, log10_exact, log_status, log10_f, log10_thresholds(),
+        {"log10", false, false, log10_d, mpfr_log10, log10_exact, log_status, log10_f, log10_thresholds(),
          kPositiveLog,
          {libmvec("_ZGVdN8v_log10f"), sleef("sleef-u10", "Sleef_log10f8_u10avx2", 1.0)}, {}},
     };
@@ -250,8 +251,25 @@ std::vector<Function> make_catalog() {
 
 }  // namespace
 
+// A function's entry record: its position in the library's record list.
+int record_of(std::string_view name) {
+    static constexpr std::string_view records[] = {
+#define VECMATH_RECORD_NAME(fn) #fn,
+        VECMATH_FUNCTIONS(VECMATH_RECORD_NAME)
+#undef VECMATH_RECORD_NAME
+    };
+    for (int r = 0; r < static_cast<int>(std::size(records)); ++r)
+        if (records[r] == name) return r;
+    std::fprintf(stderr, "catalog: no record for '%.*s'\n", static_cast<int>(name.size()), name.data());
+    std::abort();
+}
+
 const std::vector<Function>& catalog() {
-    static const std::vector<Function> functions = make_catalog();
+    static const std::vector<Function> functions = [] {
+        std::vector<Function> list = make_catalog();
+        for (Function& f : list) f.record = record_of(f.name);
+        return list;
+    }();
     return functions;
 }
 
@@ -266,7 +284,8 @@ UnitKernel unit_kernel(const Function& f, int level) {
 }
 
 StridedKernel strided_kernel(const Function& f, int level) {
-    return reinterpret_cast<StridedKernel>(vecmath_entry_point(3u * (232 + f.record) + level));
+    return reinterpret_cast<StridedKernel>(
+        vecmath_entry_point(3u * (VECMATH_STRIDED_BASE + f.record) + level));
 }
 
 // An entry point without a function sets the unavailable bit and touches nothing.

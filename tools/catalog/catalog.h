@@ -47,7 +47,6 @@ struct Domain {
 
 struct Function {
     const char* name;
-    int record;
     bool exact;                                           // every result exactly representable
     bool inexact_when_not_integral;                       // raises inexact for non-integral inputs
     double (*reference)(double);                          // glibc double: ~2^-52 relative
@@ -59,6 +58,7 @@ struct Function {
     Domain domain;
     std::vector<PeerSymbol> peers;
     std::vector<ThresholdException> exceptions;
+    int record = -1;  // from the library's record list, by name
 };
 
 const std::vector<Function>& catalog();

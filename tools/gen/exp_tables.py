@@ -13,45 +13,14 @@ once to its format. One block per accuracy level:
 Run from anywhere: /usr/bin/python3 tools/gen/exp_tables.py (needs sollya on PATH and mpmath).
 Re-running it reproduces the committed file byte for byte.
 """
-import pathlib
-import struct
-import subprocess
-
-import mpmath
 from mpmath import mp, mpf
 
-mp.prec = 300
-ROOT = pathlib.Path(__file__).resolve().parents[2]
-OUT = ROOT / "src" / "tables" / "exp_tables.h"
+from common import (Block, double, f32, fpminimax, head_bits_for, level_heading, single,
+                    single_bits, single_from_bits, split, write_header)
 
+SCRIPT = "tools/gen/exp_tables.py"
 LN2 = mp.log(2)
 LOG2E = 1 / LN2
-
-
-# ---- rounding to the two formats -------------------------------------------------------------
-
-def rounded(x, bits):
-    """x rounded to nearest with `bits` significant bits (no exponent limits: used in range)."""
-    with mp.workprec(bits):
-        return +mpf(x)
-
-
-def single(x):
-    v = float(rounded(x, 24))
-    assert struct.unpack("<f", struct.pack("<f", v))[0] == v
-    return v
-
-
-def double(x):
-    return float(rounded(x, 53))
-
-
-def single_bits(f):
-    return struct.unpack("<I", struct.pack("<f", f))[0]
-
-
-def single_from_bits(b):
-    return struct.unpack("<f", struct.pack("<I", b))[0]
 
 
 def next_single(f, direction):
@@ -99,226 +68,130 @@ assert mp.exp(T_OVER) < FLT_MAX + mpf(2) ** 103 <= mp.exp(next_single(T_OVER, 1)
 assert mp.exp(next_single(T_UNDER, -1)) <= mpf(2) ** -150 < mp.exp(T_UNDER)
 
 
-# ---- Sollya ------------------------------------------------------------------------------------
-
-def sollya(expressions):
-    """Evaluates Sollya expressions, one printed value per line, returned as Python floats."""
-    script = "display = hexadecimal;\nprec = 300;\n" + "".join(
-        f"print({e});\n" for e in expressions) + "quit;\n"
-    out = subprocess.run(["sollya", "--flush"], input=script, capture_output=True, text=True,
-                         check=True).stdout.split()
-    values = [w for w in out if w.startswith(("0x", "-0x"))]
-    assert len(values) == len(expressions), out
-    return [float.fromhex(v) for v in values]
-
-
-def minimax(function, monomials, fmt, half_width, fixed="0"):
-    """fpminimax coefficients of `monomials` on [-half_width, half_width], relative error,
-    with the fixed part `fixed` (a Sollya polynomial in x) kept exactly."""
-    formats = ",".join([fmt] * len(monomials))
-    mono = ",".join(str(m) for m in monomials)
-    p = (f"fpminimax({function}, [|{mono}|], [|{formats}|], [-{half_width}; {half_width}], "
-         f"relative, floating, {fixed})")
-    return sollya([f"coeff({p}, {m})" for m in monomials])
-
-
-def minimax_error(function, monomials, fmt, half_width, fixed="0"):
-    formats = ",".join([fmt] * len(monomials))
-    mono = ",".join(str(m) for m in monomials)
-    p = (f"fpminimax({function}, [|{mono}|], [|{formats}|], [-{half_width}; {half_width}], "
-         f"relative, floating, {fixed})")
-    return sollya([f"dirtyinfnorm({p}/({function}) - 1, [-{half_width}; {half_width}])"])[0]
-
-
-# ---- C++ formatting ----------------------------------------------------------------------------
-
-def hex_literal(v):
-    if v == 0:
-        return "0.0"
-    h = v.hex()  # e.g. 0x1.62e4300000000p-1
-    mantissa, exponent = h.split("p")
-    mantissa = mantissa.rstrip("0").rstrip(".")
-    return f"{mantissa}p{exponent}"
-
-
-def f32(v):
-    return hex_literal(v) + "f"
-
-
-def f64(v):
-    return hex_literal(v)
-
-
-def split(value, head_bits, fmt):
-    """A head with head_bits significant bits and the tail value - head in format fmt."""
-    head = fmt(rounded(value, head_bits))
-    return head, fmt(value - mpf(head))
-
-
-def head_bits_for(max_k, fmt_bits):
-    """Significant bits a head C1 may have for k*C1 to be exact for every |k| <= max_k."""
-    return fmt_bits - int(max_k).bit_length()
-
-
 # ---- the blocks --------------------------------------------------------------------------------
 
-lines = []
+HALF_LN2 = ("-log(2)/2", "log(2)/2")
+SHIFTER = single(mpf(3) * 2 ** 22)  # 1.5 * 2^23: x L + S holds k in its low bits
 
 
-def emit(s=""):
-    lines.append(s)
+def minimax(function, monomials, fmt, interval, fixed):
+    """fpminimax in relative error on a symmetric interval, and that error."""
+    return fpminimax(function, monomials, fmt, *interval, fixed=fixed)
 
 
-def scalar_routine_constants():
-    """Constants shared by the special routines of levels 2 and 0 (one copy per level)."""
+def vector_bound_and_quiet_range(block, bound_kind):
+    block.note("Special lanes: |x| beyond 126 ln2 rounded down, infinities and NaNs.")
+    if bound_kind == "int32_t":
+        block.scalar("int32_t", "bound", single_bits(VECTOR_BOUND))
+    else:
+        block.scalar("float", "T1", VECTOR_BOUND)
+    block.note("Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly what",
+               "the special routine gives there.")
+    block.scalar("float", "T_hi", T_OVER)
+    block.scalar("float", "T_lo", T_UNDER)
+    block.raw("static constexpr float V = std::numeric_limits<float>::infinity();")
+
+
+def single_routine(block):
+    """The special routine of levels 2 and 0 (one copy per level)."""
     # |k| stays below 2^8 in the routine (x from T_under to T_over, k up to 150).
     c1, c2 = split(LN2, head_bits_for(255, 24), single)
-    b = minimax("exp(x)", [2, 3, 4, 5], "single", "log(2)/2", "1 + x")
-    emit(f"    // Special routine: thresholds, x = k ln2 + r with k*C1 exact for |k| < 256,")
-    emit(f"    // e^r = 1 + r + b2 r^2 + ... + b5 r^5 on |r| <= ln2/2 (Sollya fpminimax,")
-    emit(f"    // relative error {minimax_error('exp(x)', [2, 3, 4, 5], 'single', 'log(2)/2', '1 + x'):.2e}).")
-    emit(f"    static constexpr float T_over = {f32(T_OVER)};  // largest x with finite e^x")
-    emit(f"    static constexpr float T_under = {f32(T_UNDER)};  // smallest x with e^x above +0")
-    emit(f"    static constexpr float T_den = {f32(T_DEN)};  // smallest x with normal e^x")
-    emit(f"    static constexpr float H = {f32(2.0 ** 100)};  // H*H overflows")
-    emit(f"    static constexpr float eps = {f32(2.0 ** -100)};  // eps*eps underflows to +0")
-    emit(f"    static constexpr float C1 = {f32(c1)};")
-    emit(f"    static constexpr float C2 = {f32(c2)};")
-    for i, v in enumerate(b):
-        emit(f"    static constexpr float b{i + 2} = {f32(v)};")
-    emit(f"    static constexpr float one = {f32(1.0)};")
-    emit(f"    static constexpr float two = {f32(2.0)};")
-    emit(f"    static constexpr float two_m60 = {f32(2.0 ** -60)};")
+    b, b_error = minimax("exp(x)", [2, 3, 4, 5], "single", HALF_LN2, "1 + x")
+    block.note("Special routine: thresholds, and x = k ln2 + r with k*C1 exact for |k| < 256.")
+    block.scalar("float", "T_over", T_OVER, "largest x with finite e^x")
+    block.scalar("float", "T_under", T_UNDER, "smallest x with e^x above +0")
+    block.scalar("float", "T_den", T_DEN, "smallest x with normal e^x")
+    block.scalar("float", "H", 2.0 ** 100, "H*H overflows")
+    block.scalar("float", "eps", 2.0 ** -100, "eps*eps underflows to +0")
+    block.scalar("float", "C1", c1)
+    block.scalar("float", "C2", c2)
+    block.coefficients("float", "b", [1.0, 1.0] + b,
+                       f"e^r on |r| <= ln2/2, b[0] = b[1] = 1 fixed (Sollya fpminimax, relative "
+                       f"error {b_error:.2e})")
+    block.scalar("float", "two", 2.0)
+    block.scalar("float", "two_m60", 2.0 ** -60)
 
-
-def quiet_range_constants():
-    emit("    // Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly what")
-    emit("    // the special routine gives there.")
-    emit(f"    static constexpr float T_hi = {f32(T_OVER)};")
-    emit(f"    static constexpr float T_lo = {f32(T_UNDER)};")
-    emit("    static constexpr float V = std::numeric_limits<float>::infinity();")
-
-
-def vector_bound(declaration):
-    emit("    // Special lanes: |x| beyond 126 ln2 rounded down, infinities and NaNs.")
-    emit(f"    static constexpr {declaration};")
-
-
-shifter = single(mpf(3) * 2 ** 22)
-
-emit("// generated by tools/gen/exp_tables.py; do not edit")
-emit("#pragma once")
-emit("")
-emit("#include <cstdint>")
-emit("#include <limits>")
-emit("")
-emit("namespace vecmath::tables {")
-emit("")
 
 # Level 2. c0 = 1 is kept exact so that e^0 = 1 exactly, for a relative error of 2^-13.3
 # instead of the 2^-13.7 of a free c0, far inside the level's 2^-11.
-c = [1.0] + minimax("exp(x)", [1, 2, 3], "single", "log(2)/2", "1")
-emit("// Level 2: e^x = 2^k e^r, r = x - k C, e^r = c0 + c1 r + c2 r^2 + c3 r^3 on |r| <= ln2/2")
-emit(f"// (Sollya fpminimax with c0 = 1 fixed, relative error "
-     f"{minimax_error('exp(x)', [1, 2, 3], 'single', 'log(2)/2', '1'):.2e}).")
-emit("struct exp_a2 {")
-emit(f"    static constexpr float L = {f32(single(LOG2E))};  // log2 e")
-emit(f"    static constexpr float S = {f32(shifter)};  // 1.5 * 2^23: x L + S holds k in its low bits")
-emit(f"    static constexpr float C = {f32(single(LN2))};  // ln 2")
-for i, v in enumerate(c):
-    emit(f"    static constexpr float c{i} = {f32(v)};")
-vector_bound(f"int32_t bound = {single_bits(VECTOR_BOUND):#010x}")
-quiet_range_constants()
-scalar_routine_constants()
-emit("};")
-emit("")
+c, c_error = minimax("exp(x)", [1, 2, 3], "single", HALF_LN2, "1")
+a2 = Block("exp_a2", *level_heading(
+    "exp", 2, "e^x = 2^k e^r, r = x - k C, e^r = c[0] + c[1] r + c[2] r^2 + c[3] r^3 on",
+    f"|r| <= ln2/2 (Sollya fpminimax with c0 = 1 fixed, relative error {c_error:.2e})."))
+a2.scalar("float", "L", single(LOG2E), "log2 e")
+a2.scalar("float", "S", SHIFTER, "1.5 * 2^23: x L + S holds k in its low bits")
+a2.scalar("float", "C", single(LN2), "ln 2")
+a2.coefficients("float", "c", [1.0] + c, "e^r")
+vector_bound_and_quiet_range(a2, "int32_t")
+single_routine(a2)
 
-# Level 0.
-# With c0 = 1 kept exact the relative error is smaller than with a free c0, which rounds to
-# 1 + 2^-23 as a single, and e^0 is exactly 1.
-c = [1.0] + minimax("exp(x)", [1, 2, 3, 4, 5], "single", "log(2)/2", "1")
-emit("// Level 0: as level 2 with r = (x - k C1) - k C2 and e^r = c0 + c1 r + ... + c5 r^5 on")
-emit(f"// |r| <= ln2/2 (Sollya fpminimax with c0 = 1 fixed, relative error "
-     f"{minimax_error('exp(x)', [1, 2, 3, 4, 5], 'single', 'log(2)/2', '1'):.2e}).")
-emit("struct exp_a0 {")
-emit(f"    static constexpr float L = {f32(single(LOG2E))};  // log2 e")
-emit(f"    static constexpr float S = {f32(shifter)};  // 1.5 * 2^23")
-for i, v in enumerate(c):
-    emit(f"    static constexpr float c{i} = {f32(v)};")
-vector_bound(f"int32_t bound = {single_bits(VECTOR_BOUND):#010x}")
-quiet_range_constants()
-scalar_routine_constants()
-emit("};")
-emit("")
+# Level 0. With c0 = 1 kept exact the relative error is smaller than with a free c0, which rounds
+# to 1 + 2^-23 as a single, and e^0 is exactly 1.
+c, c_error = minimax("exp(x)", [1, 2, 3, 4, 5], "single", HALF_LN2, "1")
+a0 = Block("exp_a0", *level_heading(
+    "exp", 0, "as level 2 with r = (x - k C1) - k C2 (the routine's split of ln 2) and",
+    f"e^r = c[0] + ... + c[5] r^5 on |r| <= ln2/2 (Sollya fpminimax with c0 = 1 fixed, relative",
+    f"error {c_error:.2e})."))
+a0.scalar("float", "L", single(LOG2E), "log2 e")
+a0.scalar("float", "S", SHIFTER, "1.5 * 2^23")
+a0.coefficients("float", "c", [1.0] + c, "e^r")
+vector_bound_and_quiet_range(a0, "int32_t")
+single_routine(a0)
 
 # Level 1, vector part.
-a = minimax("exp(x)", [2, 3, 4], "single", "log(2)/8", "1 + x")
+a, a_error = minimax("exp(x)", [2, 3, 4], "single", ("-log(2)/8", "log(2)/8"), "1 + x")
 # 4x log2 e reaches 504 in magnitude on the vector path: 9 bits for k.
 v1, v2 = split(LN2 / 4, head_bits_for(511, 24), single)
 hi4 = [single(mpf(2) ** (mpf(j) / 4)) for j in range(4)]
 lo4 = [single(mpf(2) ** (mpf(j) / 4) / mpf(h) - 1) for j, h in zip(range(4), hi4)]
-emit("// Level 1: e^x = 2^m 2^(j/4) e^r with 4m + j = k, the nearest integer to 4x log2 e,")
-emit("// r = (x - k C1) - k C2 and e^r = 1 + r + a2 r^2 + a3 r^3 + a4 r^4 on |r| <= ln2/8 (Sollya")
-emit(f"// fpminimax with 1 + r fixed, relative error "
-     f"{minimax_error('exp(x)', [2, 3, 4], 'single', 'log(2)/8', '1 + x'):.2e}).")
-emit("struct exp_a1 {")
-emit(f"    static constexpr float L4 = {f32(single(4 * LOG2E))};  // 4 log2 e")
-emit(f"    // 1.5 * 2^23 + 4 * 127: the low bits of x L4 + S4 hold j in bits 0-1, 127 + m above.")
-emit(f"    static constexpr float S4 = {f32(single(mpf(3) * 2 ** 22 + 508))};")
-emit(f"    static constexpr float C1 = {f32(v1)};  // ln2/4, head: k C1 exact for |k| < 512")
-emit(f"    static constexpr float C2 = {f32(v2)};")
-for i, v in enumerate(a):
-    emit(f"    static constexpr float a{i + 2} = {f32(v)};")
-vector_bound(f"float T1 = {f32(VECTOR_BOUND)}")
-emit("    // e^x rounds to 1 for |x| < 2^-25, half the spacing of the singles below 1: the formula")
-emit("    // runs on 0 there (its r^2 would underflow for the smallest x).")
-emit(f"    static constexpr float T_one = {f32(2.0 ** -25)};")
-quiet_range_constants()
-emit("")
+a1 = Block("exp_a1", *level_heading(
+    "exp", 1, "e^x = 2^m 2^(j/4) e^r with 4m + j = k, the nearest integer to 4x log2 e,",
+    "r = (x - k C1) - k C2 and e^r = 1 + r + a[2] r^2 + a[3] r^3 + a[4] r^4 on |r| <= ln2/8",
+    f"(Sollya fpminimax with 1 + r fixed, relative error {a_error:.2e})."))
+a1.scalar("float", "L4", single(4 * LOG2E), "4 log2 e")
+a1.note("1.5 * 2^23 + 4 * 127: the low bits of x L4 + S4 hold j in bits 0-1, 127 + m above.")
+a1.scalar("float", "S4", single(mpf(3) * 2 ** 22 + 508))
+a1.scalar("float", "C1", v1, "ln2/4, head: k C1 exact for |k| < 512")
+a1.scalar("float", "C2", v2)
+a1.coefficients("float", "a", [1.0, 1.0] + a, "e^r, a[0] = a[1] = 1 fixed")
+vector_bound_and_quiet_range(a1, "float")
+a1.note("e^x rounds to 1 for |x| < 2^-25, half the spacing of the singles below 1: the formula",
+        "runs on 0 there (its r^2 would underflow for the smallest x).")
+a1.scalar("float", "T_one", 2.0 ** -25)
+a1.note("Rows j = 0..3 of (2^(j/4) rounded to single, 2^(j/4) / hi - 1), as a vector of the hi",
+        "values and a vector of the lo values, lanes 4-7 repeating lanes 0-3 for the in-lane",
+        "permutation that looks them up.")
+a1.raw("alignas(32) static constexpr float vector_table[2][8] = {")
+a1.raw("    {" + ", ".join(f32(v) for v in hi4 + hi4) + "},")
+a1.raw("    {" + ", ".join(f32(v) for v in lo4 + lo4) + "},")
+a1.raw("};")
 # Level 1, special routine.
-e = minimax("expm1(x)", [2, 3, 4, 5, 6], "D", "log(2)/128", "x")
+e, e_error = minimax("expm1(x)", [2, 3, 4, 5, 6], "D", ("-log(2)/128", "log(2)/128"), "x")
 # k = nearest integer to 64 x log2 e: |k| < 2^14 from T_under to T_over.
 s1, s2 = split(LN2 / 64, head_bits_for(2 ** 14 - 1, 53), double)
-emit("    // Special routine, in double: x = (64m + j) ln2/64 + r, e^r - 1 = r + r^2 (e0 + e1 r +")
-emit("    // ... + e4 r^4) on |r| <= ln2/128 (Sollya fpminimax with r fixed, relative error")
-emit(f"    // {minimax_error('expm1(x)', [2, 3, 4, 5, 6], 'D', 'log(2)/128', 'x'):.2e}), "
-     "2^(j/64) from the 64-row table.")
-emit(f"    static constexpr double T_over = {f64(T_OVER)};")
-emit(f"    static constexpr double T_under = {f64(T_UNDER)};")
-emit(f"    static constexpr double T_den = {f64(T_DEN)};")
-emit(f"    static constexpr double H = {f64(2.0 ** 600)};  // H*H overflows")
-emit(f"    static constexpr double eps = {f64(2.0 ** -600)};  // eps*eps underflows to +0")
-emit(f"    static constexpr double L64 = {f64(double(64 * LOG2E))};  // 64 log2 e")
-emit(f"    static constexpr double S64 = {f64(double(mpf(3) * 2 ** 51))};  // 1.5 * 2^52")
-emit(f"    static constexpr double C1_64 = {f64(s1)};  // ln2/64, head: k C1 exact for |k| < 2^14")
-emit(f"    static constexpr double C2_64 = {f64(s2)};")
-for i, v in enumerate(e):
-    emit(f"    static constexpr double e{i} = {f64(v)};")
-emit(f"    static constexpr double one = {f64(1.0)};")
-emit("    // Splits a sum into a head of 53 - 27 = 26 bits and the rest (Sigma + Sigma K - Sigma K).")
-emit(f"    static constexpr double K = {f64(2.0 ** 27)};")
-emit(f"    static constexpr double two_m60 = {f64(2.0 ** -60)};")
-emit("};")
-emit("")
-
-emit("// Rows j = 0..3 of (2^(j/4) rounded to single, 2^(j/4) / hi - 1), as a vector of the hi")
-emit("// values and a vector of the lo values, lanes 4-7 repeating lanes 0-3 for the in-lane")
-emit("// permutation that looks them up.")
-emit("alignas(32) inline constexpr float exp_a1_vector_table[2][8] = {")
-emit("    {" + ", ".join(f32(v) for v in hi4 + hi4) + "},")
-emit("    {" + ", ".join(f32(v) for v in lo4 + lo4) + "},")
-emit("};")
-emit("")
-emit("// Rows j = 0..63 of (hi, lo): hi = 2^(j/64) rounded to double, 2^(j/64) = hi (1 + lo).")
-emit("alignas(64) inline constexpr double exp_a1_scalar_table[128] = {")
+a1.note("Special routine, in double: x = (64m + j) ln2/64 + r, e^r - 1 = r + r^2 (e[0] + e[1] r",
+        f"+ ... + e[4] r^4) on |r| <= ln2/128 (Sollya fpminimax with r fixed, relative error",
+        f"{e_error:.2e}), 2^(j/64) from the 64-row table.")
+a1.scalar("double", "T_over", T_OVER)
+a1.scalar("double", "T_under", T_UNDER)
+a1.scalar("double", "T_den", T_DEN)
+a1.scalar("double", "H", 2.0 ** 600, "H*H overflows")
+a1.scalar("double", "eps", 2.0 ** -600, "eps*eps underflows to +0")
+a1.scalar("double", "L64", double(64 * LOG2E), "64 log2 e")
+a1.scalar("double", "S64", double(mpf(3) * 2 ** 51), "1.5 * 2^52")
+a1.scalar("double", "C1_64", s1, "ln2/64, head: k C1 exact for |k| < 2^14")
+a1.scalar("double", "C2_64", s2)
+a1.coefficients("double", "e", e, "(e^r - 1 - r)/r^2")
+a1.scalar("double", "one", 1.0)
+a1.note("Splits a sum into a head of 53 - 27 = 26 bits and the rest (Sigma + Sigma K - Sigma K).")
+a1.scalar("double", "K", 2.0 ** 27)
+a1.scalar("double", "two_m60", 2.0 ** -60)
+a1.note("Rows j = 0..63 of (hi, lo): hi = 2^(j/64) rounded to double, 2^(j/64) = hi (1 + lo).")
+rows = []
 for j in range(64):
     exact = mpf(2) ** (mpf(j) / 64)
     hi = double(exact)
-    lo = double(exact / mpf(hi) - 1)
-    emit(f"    {f64(hi)}, {f64(lo)},")
-emit("};")
-emit("")
-emit("}  // namespace vecmath::tables")
+    rows += [hi, double(exact / mpf(hi) - 1)]
+a1.array("double", "scalar_table", rows, per_line=2, align=64)
 
-OUT.parent.mkdir(parents=True, exist_ok=True)
-OUT.write_text("\n".join(lines) + "\n")
+write_header("src/tables/exp_tables.h", SCRIPT, [a2, a0, a1], includes=("cstdint", "limits"))

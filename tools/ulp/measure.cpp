@@ -13,24 +13,6 @@
 
 namespace vecmath::tools {
 
-// 2^(e - 150) for the exponent field e of a normal y; the subnormal spacing below; the top
-// binade's spacing for an infinity. Built from the bits: this runs for every element.
-double ulp_of(float y) {
-    const uint32_t field = (std::bit_cast<uint32_t>(y) >> 23) & 0xFFu;
-    const uint32_t e = field == 0 ? 1 : field == 0xFF ? 0xFE : field;
-    return std::bit_cast<double>(static_cast<uint64_t>(e - 150 + 1023) << 52);
-}
-
-Expected expect(float x, double exact, bool flush) {
-    float rounded = static_cast<float>(exact);
-    const bool flushed = flush && rounded != 0.0f && std::fabs(rounded) < FLT_MIN;
-    if (flushed) rounded = std::copysign(0.0f, rounded);
-    const bool special =
-        std::isnan(x) || std::isinf(x) || std::isnan(exact) || std::isinf(exact) || exact == 0.0 || flushed;
-    return {exact, rounded, special, 1.0 / ulp_of(rounded),
-            1.0 / std::max(std::fabs(exact), static_cast<double>(FLT_MIN))};
-}
-
 namespace {
 bool is_subnormal(float v) { return v != 0.0f && std::fabs(v) < FLT_MIN; }
 bool is_signalling_nan(float v) { return std::isnan(v) && (std::bit_cast<uint32_t>(v) & 0x00400000u) == 0; }
@@ -64,36 +46,13 @@ FlagRule flag_rule(const Function& f, float x, const Expected& e, int status, bo
     return {required, allowed};
 }
 
-Comparison compare(const Expected& e, float result, bool representable) {
-    if (e.special || representable) {
-        const bool same = std::bit_cast<uint32_t>(result) == std::bit_cast<uint32_t>(e.rounded) ||
-                          (std::isnan(result) && std::isnan(e.rounded));
-        return {true, !same, 0.0, 0.0};
-    }
-    // An overflow to the right infinity is no error; a correctly rounded finite result still
-    // counts its distance (up to half a unit) to the true value.
-    if (std::isinf(e.rounded) && result == e.rounded) return {false, false, 0.0, 0.0};
-    // A NaN or an infinity where the true value is finite and non-zero is a special-value error,
-    // not a large ULP figure.
-    const double inf = std::numeric_limits<double>::infinity();
-    if (!std::isfinite(result)) return {true, true, inf, inf};
-    const double difference = std::fabs(static_cast<double>(result) - e.exact);
-    return {false, false, difference * e.inverse_ulp, difference * e.inverse_scale};
-}
-
-Comparison compare(float x, float result, double exact, bool representable) {
-    return compare(expect(x, exact), result, representable);
-}
-
 double error_bound(const Function& f, int level, float x) {
     if (f.exact) return 0.0;
     for (const ThresholdException& e : f.exceptions)
         if (e.level == level && x >= e.lo && x <= e.hi) return e.bound;
-    static constexpr double defaults[kLevels] = {4.0, 1.0, 0x1p-11};
-    return defaults[level];
+    return kLevelBounds[level];
 }
 
-double bounded_error(int level, const Comparison& c) { return level == 2 ? c.relative : c.ulp; }
 
 void Tally::merge(const Tally& o) {
     if (o.special_mismatches != 0 && special_mismatches == 0) {
@@ -339,11 +298,11 @@ void Measurement::run_block(const float* x, uint32_t n, Workspace& w, std::vecto
                                           w.strided_out.data(), 2);
         const uint8_t strided_flags = raised_flags();
         tally_statuses(x, n, w, t);
-        // The forms raise the same flags for the same elements, and each element its own.
-        if (strided_flags != unit_flags) flag_mismatch(t, x[0], strided_flags, {unit_flags, unit_flags});
+        // Each element raises its own flags, and the forms the same flags for the same elements.
         vecmath_set_report_handler(nullptr, nullptr);
         tally_flags(unit_kernel(f_, variant.level), x, n, unit_flags, w, t);
         vecmath_set_report_handler(record_report, &w);
+        if (strided_flags != unit_flags) flag_mismatch(t, x[0], strided_flags, {unit_flags, unit_flags});
         for (uint32_t i = 0; i < n; ++i) {
             const bool same = std::bit_cast<uint32_t>(w.strided_out[2 * i]) == std::bit_cast<uint32_t>(w.r[i]) &&
                               std::bit_cast<uint32_t>(w.strided_out[2 * i + 1]) == kGapResult;

@@ -9,44 +9,13 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "compare.h"
 
 namespace vecmath::tools {
-
-// ---- One result against the reference -----------------------------------------------------------
-
-// The spacing of floats around the correctly rounded result y: 2^(e-23) in the binade of y, the
-// subnormal spacing 2^-149 below 2^-126, and the spacing of the top binade for an overflow.
-double ulp_of(float y);
-
-struct Comparison {
-    bool bit_compared;  // NaN or infinite input, NaN, infinite or zero true result, or `representable`
-    bool mismatch;      // a bit-compared result that differs (any NaN matches any NaN)
-    double ulp;         // |result - exact| / ulp(correctly rounded result); 0 when bit-compared
-    double relative;    // |result - exact| / max(|exact|, 2^-126)
-};
-
-// What every result for one input is compared with, computed once per input. Under the flush
-// mode `x` is the input as the library reads it (a subnormal as a zero of its sign) and a
-// subnormal true result is expected as a zero of its sign.
-struct Expected {
-    double exact;          // the reference value
-    float rounded;         // rounded to single
-    bool special;          // NaN or infinite input, NaN, infinite or zero true value
-    double inverse_ulp;    // 1 / ulp_of(rounded)
-    double inverse_scale;  // 1 / max(|exact|, 2^-126)
-};
-Expected expect(float x, double exact, bool flush = false);
-Comparison compare(const Expected& expected, float result, bool representable);
-
-// `exact` is the reference value; `representable` asks for a bit-for-bit comparison because the
-// true value is a float and the variant must deliver it exactly.
-Comparison compare(float x, float result, double exact, bool representable);
 
 // The bound an error must meet at this input: the level's own bound (1 ULP, 4 ULP, relative
 // 2^-11) or that of a threshold exception covering x. Exact functions have bound 0.
 double error_bound(const Function& f, int level, float x);
-// The error that the bound limits: relative error at the fast level, ULP otherwise.
-double bounded_error(int level, const Comparison& c);
 
 // ---- Floating-point exception flags --------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "entry/functions.h"
 #include "measure.h"
 #include "vecmath.h"
 
@@ -131,10 +132,13 @@ TEST(ThresholdExceptions, RepresentableResultsAreExactOnlyAtTheAccurateLevel) {
 // The library made wrong on purpose through its entry table: the tool must see it.
 class RewiredEntryTable : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = *vecmath_entry_table(); saved_strided_ = vecmath_entry_table()[232]; }
+    void SetUp() override {
+        saved_ = *vecmath_entry_table();
+        saved_strided_ = vecmath_entry_table()[VECMATH_STRIDED_BASE];
+    }
     void TearDown() override {
         vecmath_entry_table()[0] = saved_;
-        vecmath_entry_table()[232] = saved_strided_;
+        vecmath_entry_table()[VECMATH_STRIDED_BASE] = saved_strided_;
     }
     vecmath_entry_record saved_, saved_strided_;
 };
@@ -142,7 +146,8 @@ protected:
 TEST_F(RewiredEntryTable, WrongResultsAndStridedDifferencesAreCaught) {
     const Function& ceil = *find_function("ceil");
     const Function& floor = *find_function("floor");
-    vecmath_entry_table()[232].word[1] = vecmath_entry_table()[232 + floor.record].word[1];
+    vecmath_entry_table()[VECMATH_STRIDED_BASE].word[1] =
+        vecmath_entry_table()[VECMATH_STRIDED_BASE + floor.record].word[1];
     const std::vector<Tally> t = measure(ceil, {0.5f, 1.25f, 2.0f, -7.5f, 3.0f, 4.0f, 5.0f, 6.0f}, 1);
     EXPECT_EQ(t[0].special_mismatches, 0u);  // the unit-stride kernel is still ceil
     EXPECT_EQ(t[0].stride_mismatches, 3u);
@@ -152,6 +157,71 @@ TEST_F(RewiredEntryTable, WrongResultsAndStridedDifferencesAreCaught) {
     const std::vector<Tally> u = measure(ceil, {0.5f, 1.25f, 2.0f, -7.5f, 3.0f, 4.0f, 5.0f, 6.0f}, 1);
     EXPECT_EQ(u[0].special_mismatches, 3u);
     EXPECT_EQ(u[0].special_mismatch_input, 0.5f);
+}
+
+// nearbyint computed by rint's kernel gives the same bits but raises inexact where nearbyint must
+// not: the flag check, not the results, must catch it, in both forms and between them.
+TEST_F(RewiredEntryTable, WrongFlagsAreCaught) {
+    const Function& nearbyint = *find_function("nearbyint");
+    const Function& rint = *find_function("rint");
+    const std::vector<float> x = {0.5f, 1.25f, 2.0f, -7.5f, 3.0f, 4.0f, 5.0f, 6.0f};
+    const vecmath_entry_record unit = vecmath_entry_table()[nearbyint.record];
+    vecmath_entry_table()[nearbyint.record].word[1] = vecmath_entry_table()[rint.record].word[1];
+    const std::vector<Tally> t = measure(nearbyint, x, 1);
+    EXPECT_EQ(t[0].special_mismatches, 0u);
+    EXPECT_EQ(t[0].flag_mismatches, 4u);  // the three non-integral inputs, and the forms differ
+    EXPECT_EQ(t[0].flag_mismatch_input, 0.5f);
+    EXPECT_EQ(t[0].flag_mismatch_raised, kInexact);
+    EXPECT_FALSE(t[0].passes());
+    vecmath_entry_table()[nearbyint.record] = unit;
+
+    // Only the strided form raises inexact: the forms disagree.
+    const uint32_t strided = VECMATH_STRIDED_BASE + nearbyint.record;
+    const vecmath_entry_record saved = vecmath_entry_table()[strided];
+    vecmath_entry_table()[strided].word[1] = vecmath_entry_table()[VECMATH_STRIDED_BASE + rint.record].word[1];
+    const std::vector<Tally> u = measure(nearbyint, x, 1);
+    vecmath_entry_table()[strided] = saved;
+    EXPECT_EQ(u[0].flag_mismatches, 1u);
+    EXPECT_FALSE(u[0].passes());
+}
+
+// What each kind of result requires and allows, through the rule the tool applies per element.
+TEST(FlagRule, EachKindOfResult) {
+    const float snan = std::bit_cast<float>(0x7FA00000u), qnan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* function;
+        float x;
+        uint8_t required, forbidden;
+    };
+    const Case cases[] = {
+        {"sqrt", -1.0f, kInvalid, kDivideByZero | kOverflow | kUnderflow | kDenormal},
+        {"sqrt", snan, kInvalid, kDivideByZero},
+        {"sqrt", qnan, 0, kInvalid | kDivideByZero | kDenormal},
+        {"ln", 0.0f, kDivideByZero, kInvalid | kOverflow},
+        {"exp", 100.0f, kOverflow | kInexact, kInvalid | kUnderflow},
+        {"exp", -100.0f, kUnderflow | kInexact, kOverflow},
+        {"exp", -200.0f, kUnderflow | kInexact, kOverflow},  // the double reference is 0 there
+        {"exp", 1e-20f, 0, kUnderflow | kDenormal},  // a normal result from a normal input
+        {"exp", std::bit_cast<float>(1u), 0, kOverflow},  // a subnormal input may raise more
+        {"inv", 0x1p127f, 0, kOverflow | kInvalid},  // 2^-127 exactly: no underflow required
+        {"inv", 3e38f, kUnderflow | kInexact, kOverflow},
+        {"ceil", 0.5f, kInexact, kUnderflow},
+        {"ceil", 2.0f, 0, kInexact},
+        {"nearbyint", 0.5f, 0, kInexact},
+        {"frac", 2.75f, kInexact, kUnderflow},
+        {"maskadd", -2.75f, 0, kInexact},
+    };
+    for (const Case& c : cases) {
+        const Function& f = *find_function(c.function);
+        const Expected e = expect(c.x, reference_value(f, Reference::mpfr, c.x));
+        const FlagRule rule = flag_rule(f, c.x, e, f.expected_status(c.x), false);
+        EXPECT_EQ(rule.required & c.required, c.required) << c.function << "(" << c.x << ")";
+        EXPECT_EQ(rule.allowed & c.forbidden, 0) << c.function << "(" << c.x << ")";
+    }
+    // Under the flush mode the denormal-operand flag is never allowed.
+    const Function& exp = *find_function("exp");
+    EXPECT_EQ(flag_rule(exp, -100.0f, expect(-100.0f, std::exp(-100.0), true), VECMATH_STATUS_UNDERFLOW,
+                        true).allowed & kDenormal, 0);
 }
 
 TEST(StatusCheck, MissingAndUnexpectedReportsAreCaught) {

@@ -18,12 +18,15 @@
 
 #include <cmath>
 
-#include "frame/bits.h"
 #include "frame/platform.h"
 #include "frame/traverse.h"
+#include "kernels/common/exp_reduction.h"
+#include "kernels/common/kernel_level.h"
+#include "kernels/common/polynomial.h"
+#include "kernels/common/scalar.h"
+#include "kernels/common/vector.h"
 #include "kernels/kernels.h"
 #include "tables/exp_tables.h"
-#include "vecmath.h"
 
 namespace vecmath {
 namespace {
@@ -32,41 +35,10 @@ using tables::exp_a0;
 using tables::exp_a1;
 using tables::exp_a2;
 
-constexpr int32_t kStatusOk = 0, kStatusOverflow = 3, kStatusUnderflow = 4;
-constexpr int32_t kMagnitudeMask = 0x7FFFFFFF;
-constexpr int32_t kExponentField = 0x7F800000;
-
-inline __m256 splat(float v) { return _mm256_set1_ps(v); }
-
-inline __m256 fused(__m256 a, __m256 b, __m256 c) { return _mm256_fmadd_ps(a, b, c); }
-inline float fused(float a, float b, float c) { return std::fma(a, b, c); }
-inline double fused(double a, double b, double c) { return std::fma(a, b, c); }
-
-// c_n r^n + ... + c_0 from (c_n, ..., c_0), by Horner's rule with fused multiply-adds.
-template <class V>
-inline V horner(V, V c0) {
-    return c0;
-}
-template <class V, class... Lower>
-inline V horner(V r, V c, V next, Lower... lower) {
-    return horner(r, fused(c, r, next), lower...);
-}
-
-// 2^e for a single, from its biased exponent field e + 127 (taken mod 256).
-inline float single_power_of_two(int32_t biased) {
-    return float_from_bits((static_cast<uint32_t>(biased) & 0xFF) << 23);
-}
-// 2^e for a double, from its biased exponent field e + 1023 (taken mod 2048).
-inline double double_power_of_two(uint32_t biased) {
-    return double_from_bits(static_cast<uint64_t>(biased & 0x7FF) << 52);
-}
-
 // e^(-inf) = +0 exactly; a NaN comes out quiet (x*x raises invalid for a signalling one) and
 // +inf stays +inf, all without a status. -inf is told by its pattern: an ordered comparison
 // would raise invalid on a quiet NaN.
-constexpr uint32_t kMinusInfinity = 0xFF800000;
 inline float non_finite_exp(float x) { return bits(x) == kMinusInfinity ? 0.0f : x * x; }
-inline bool is_non_finite(float x) { return (bits(x) & kExponentField) == kExponentField; }
 
 // Quiet range mode: lanes above T_hi get V and lanes below T_lo get +0 in the vector, without
 // any status; NaNs (in neither comparison) and the lanes between the vector bound and the
@@ -91,16 +63,7 @@ inline __m256 ordinary_lanes_only(__m256 x, __m256 special) { return _mm256_andn
 // |x| > 87.33654, on the bit pattern: infinities and NaNs have larger patterns than the bound.
 template <class K>
 inline __m256 beyond_vector_bound(__m256 x) {
-    const __m256i magnitude =
-        _mm256_and_si256(_mm256_castps_si256(x), _mm256_set1_epi32(kMagnitudeMask));
-    return _mm256_castsi256_ps(_mm256_cmpgt_epi32(magnitude, _mm256_set1_epi32(K::bound)));
-}
-
-// p 2^k: bits(u) holds k in its low bits and the shifter's zero bits above them, so bits(u)
-// shifted left by 23 is k in the exponent field, added to p's exponent with wrap-around.
-inline __m256 scale_by_two_to_k(__m256 p, __m256 u) {
-    return _mm256_castsi256_ps(
-        _mm256_add_epi32(_mm256_castps_si256(p), _mm256_slli_epi32(_mm256_castps_si256(u), 23)));
+    return as_float(_mm256_cmpgt_epi32(as_int(magnitude(x)), splat(K::bound)));
 }
 
 // The scalar routine of levels 2 and 0, each with its own constants: a complete single-precision
@@ -127,68 +90,50 @@ int32_t single_precision_exp(const float* in, float* out) {
     const int32_t k = static_cast<int16_t>(bits(u) & 0xFFFF);
     const float kf = u - K::S;
     const float r = (x - kf * K::C1) - kf * K::C2;
-    const float p = horner(r, K::b5, K::b4, K::b3, K::b2, K::one, K::one);
+    const float p = horner(K::b, r);
     if (x >= K::T_den) {
-        *out = k < 128 ? p * single_power_of_two(k + 127)
-                       : (p * single_power_of_two(k - 1 + 127)) * K::two;
+        *out = k < 128 ? p * single_power_of_two(k) : (p * single_power_of_two(k - 1)) * K::two;
         return kStatusOk;
     }
-    *out = (p * single_power_of_two(k + 60 + 127)) * K::two_m60;
+    *out = (p * single_power_of_two(k + 60)) * K::two_m60;
     // e^x is never a float here, so the subnormal result is an inexact tiny one; the last
     // scaling happens to be exact for some x and would then raise no underflow flag.
     platform::opaque(platform::opaque(K::eps) * K::eps);
     return kStatusUnderflow;
 }
 
-// What levels 2 and 0 share: blocking, special-lane test and quiet range mode.
+// What levels 2 and 0 share: blocking, special-lane test, quiet range mode and the routine.
 template <class K, uint32_t Level, int32_t StridedBlock>
-struct SinglePrecisionLevel {
-    static constexpr uint32_t record = 13, level = Level;
-    static constexpr uint32_t unit_block = 32;
-    static constexpr int32_t strided_block = StridedBlock;
+struct SinglePrecisionLevel : KernelLevel<Function::exp, Level, 32, StridedBlock> {
     static __m256 special(__m256 x) { return beyond_vector_bound<K>(x); }
     static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
         return settle_quiet_range<K>(mode, x, y, lanes);
     }
+    static int32_t special_value(const float* in, float* out) {
+        return single_precision_exp<K>(in, out);
+    }
 };
 
 struct ExpLevel2 : SinglePrecisionLevel<exp_a2, 2, 8> {
-    static inline char name[] = "vecmath_exp_a2";
     static __m256 eval(__m256 x) {
         using K = exp_a2;
-        x = ordinary_lanes_only(x, special(x));
-        const __m256 u = _mm256_fmadd_ps(x, splat(K::L), splat(K::S));
-        const __m256 k = _mm256_sub_ps(u, splat(K::S));
-        const __m256 r = _mm256_fnmadd_ps(k, splat(K::C), x);
-        const __m256 p = horner(r, splat(K::c3), splat(K::c2), splat(K::c1), splat(K::c0));
-        return scale_by_two_to_k(p, u);
+        const ExpReduction e = reduce_exp(ordinary_lanes_only(x, special(x)), K::L, K::S, K::C);
+        return scale_by_two_to_k(horner(K::c, e.r), e.u);
     }
-    static int32_t special_value(const float* in, float* out) { return exp_f32_a2_special(in, out); }
 };
 
 struct ExpLevel0 : SinglePrecisionLevel<exp_a0, 0, 32> {
-    static inline char name[] = "vecmath_exp_a0";
     static __m256 eval(__m256 x) {
         using K = exp_a0;
-        x = ordinary_lanes_only(x, special(x));
-        const __m256 u = _mm256_fmadd_ps(x, splat(K::L), splat(K::S));
-        const __m256 k = _mm256_sub_ps(u, splat(K::S));
-        const __m256 r = _mm256_fnmadd_ps(k, splat(K::C2), _mm256_fnmadd_ps(k, splat(K::C1), x));
-        const __m256 p = horner(r, splat(K::c5), splat(K::c4), splat(K::c3), splat(K::c2),
-                                splat(K::c1), splat(K::c0));
-        return scale_by_two_to_k(p, u);
+        const ExpReduction e =
+            reduce_exp(ordinary_lanes_only(x, special(x)), K::L, K::S, K::C1, K::C2);
+        return scale_by_two_to_k(horner(K::c, e.r), e.u);
     }
-    static int32_t special_value(const float* in, float* out) { return exp_f32_a0_special(in, out); }
 };
 
 // ---- level 1 -------------------------------------------------------------------------------
 
-struct ExpLevel1 {
-    static constexpr uint32_t record = 13, level = 1;
-    static constexpr uint32_t unit_block = 32;
-    static constexpr int32_t strided_block = 8;
-    static inline char name[] = "vecmath_exp_a1";
-
+struct ExpLevel1 : KernelLevel<Function::exp, 1, 32, 8> {
     // bits(u) = bits(S4) + k: j = k mod 4 in bits 0-1, which is all the in-lane permutation
     // reads of its index, and 127 + m in bits 2-10, which the shift by 21 moves into the
     // exponent field. t = 2^m hi is exact; hi (1 + lo) (1 + r + ...) = t (1 + q) to about 2^-28
@@ -196,23 +141,19 @@ struct ExpLevel1 {
     static __m256 eval(__m256 x) {
         using K = exp_a1;
         const __m256 rounds_to_one = _mm256_cmp_ps(magnitude(x), splat(K::T_one), _CMP_LT_OQ);
-        x = ordinary_lanes_only(x, _mm256_or_ps(special(x), rounds_to_one));
-        const __m256 u = _mm256_fmadd_ps(x, splat(K::L4), splat(K::S4));
-        const __m256 k = _mm256_sub_ps(u, splat(K::S4));
-        const __m256 r = _mm256_fnmadd_ps(k, splat(K::C2), _mm256_fnmadd_ps(k, splat(K::C1), x));
-        const __m256i index = _mm256_castps_si256(u);
-        const __m256 hi = _mm256_permutevar_ps(_mm256_load_ps(tables::exp_a1_vector_table[0]), index);
-        const __m256 lo = _mm256_permutevar_ps(_mm256_load_ps(tables::exp_a1_vector_table[1]), index);
-        const __m256 two_to_m = _mm256_castsi256_ps(
-            _mm256_and_si256(_mm256_slli_epi32(index, 21), _mm256_set1_epi32(kExponentField)));
-        const __m256 r2 = _mm256_mul_ps(r, r);
-        const __m256 w = _mm256_fmadd_ps(horner(r, splat(K::a4), splat(K::a3), splat(K::a2)), r2, lo);
-        const __m256 q = _mm256_add_ps(r, w);
+        const ExpReduction e = reduce_exp(
+            ordinary_lanes_only(x, _mm256_or_ps(special(x), rounds_to_one)), K::L4, K::S4, K::C1,
+            K::C2);
+        const __m256i index = as_int(e.u);
+        const __m256 hi = _mm256_permutevar_ps(_mm256_load_ps(K::vector_table[0]), index);
+        const __m256 lo = _mm256_permutevar_ps(_mm256_load_ps(K::vector_table[1]), index);
+        const __m256 two_to_m =
+            as_float(_mm256_and_si256(_mm256_slli_epi32(index, 21), splat(kExponentField)));
+        const __m256 r2 = _mm256_mul_ps(e.r, e.r);
+        const __m256 w = _mm256_fmadd_ps(horner<2>(K::a, e.r), r2, lo);
+        const __m256 q = _mm256_add_ps(e.r, w);
         const __m256 t = _mm256_mul_ps(two_to_m, hi);
         return _mm256_fmadd_ps(q, t, t);
-    }
-    static __m256 magnitude(__m256 x) {
-        return _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(kMagnitudeMask)));
     }
     // |x| > T1 or NaN: the unordered comparison is true unless |x| <= T1.
     static __m256 special(__m256 x) {
@@ -221,23 +162,8 @@ struct ExpLevel1 {
     static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
         return settle_quiet_range<exp_a1>(mode, x, y, lanes);
     }
-    static int32_t special_value(const float* in, float* out) { return exp_f32_a1_special(in, out); }
+    static int32_t special_value(const float* in, float* out);
 };
-
-}  // namespace
-}  // namespace vecmath
-
-VECMATH_DEFINE_KERNELS(exp_f32_a2, vecmath::ExpLevel2)
-VECMATH_DEFINE_KERNELS(exp_f32_a0, vecmath::ExpLevel0)
-VECMATH_DEFINE_KERNELS(exp_f32_a1, vecmath::ExpLevel1)
-
-extern "C" int32_t exp_f32_a2_special(const float* in, float* out) {
-    return vecmath::single_precision_exp<vecmath::tables::exp_a2>(in, out);
-}
-
-extern "C" int32_t exp_f32_a0_special(const float* in, float* out) {
-    return vecmath::single_precision_exp<vecmath::tables::exp_a0>(in, out);
-}
 
 // The scalar routine of level 1, a complete exponential in double precision:
 // x = (64m + j) ln2/64 + r, e^x = 2^m hi_j (1 + lo_j) (1 + q) with q = e^r - 1 to about 2^-60,
@@ -245,51 +171,51 @@ extern "C" int32_t exp_f32_a0_special(const float* in, float* out) {
 // A subnormal result would be rounded twice by forming 2^m (...) in double and then converting;
 // instead the sum is formed 2^60 higher as a head v, short enough to be exact, and a tail, and
 // only their scaled sum is rounded into the subnormal range.
-extern "C" int32_t exp_f32_a1_special(const float* in, float* out) {
-    using vecmath::fused;
-    using vecmath::horner;
-    using K = vecmath::tables::exp_a1;
-    namespace platform = vecmath::platform;
+int32_t ExpLevel1::special_value(const float* in, float* out) {
+    using K = exp_a1;
     const float x = *in;
-    if (vecmath::is_non_finite(x)) {
-        *out = vecmath::non_finite_exp(x);
-        return vecmath::kStatusOk;
+    if (is_non_finite(x)) {
+        *out = non_finite_exp(x);
+        return kStatusOk;
     }
     const double d = x;
-    if (((vecmath::bits(x) >> 23) & 0xFF) <= 74) {  // |x| < 2^-52, zeros and subnormals
+    if (((bits(x) >> 23) & 0xFF) <= 74) {  // |x| < 2^-52, zeros and subnormals
         *out = static_cast<float>(d + K::one);
-        return vecmath::kStatusOk;
+        return kStatusOk;
     }
     if (d > K::T_over) {
         *out = static_cast<float>(platform::opaque(K::H) * platform::opaque(K::H));
-        return vecmath::kStatusOverflow;
+        return kStatusOverflow;
     }
     if (d < K::T_under) {
         *out = static_cast<float>(platform::opaque(K::eps) * platform::opaque(K::eps));
-        return vecmath::kStatusUnderflow;
+        return kStatusUnderflow;
     }
     const double g = d * K::L64 + K::S64;
-    const uint32_t k = static_cast<uint32_t>(vecmath::bits(g));
+    const uint32_t k = static_cast<uint32_t>(bits(g));
     const uint32_t j = k & 63;
-    const uint32_t m = k >> 6;  // only m mod 2048 is used
+    const int32_t m = static_cast<int32_t>(k >> 6);  // only m mod 2048 is used
     const double kf = g - K::S64;
-    const double r = fused(-kf, K::C2_64, fused(-kf, K::C1_64, d));
-    const double p = horner(r, K::e4, K::e3, K::e2, K::e1, K::e0);
-    const double q = fused(p * r, r, r);
-    const double hi = vecmath::tables::exp_a1_scalar_table[2 * j];
-    const double lo = vecmath::tables::exp_a1_scalar_table[2 * j + 1];
+    const double r = std::fma(-kf, K::C2_64, std::fma(-kf, K::C1_64, d));
+    const double q = std::fma(horner(K::e, r) * r, r, r);
+    const double hi = K::scalar_table[2 * j];
+    const double lo = K::scalar_table[2 * j + 1];
     const double w = (q + lo) * hi;
     if (d >= K::T_den) {
-        *out = static_cast<float>((w + hi) * vecmath::double_power_of_two(m + 1023));
-        return vecmath::kStatusOk;
+        *out = static_cast<float>((w + hi) * double_power_of_two(m));
+        return kStatusOk;
     }
-    const double s = vecmath::double_power_of_two(m + 60 + 1023);
-    const double b = w * s;
-    const double a = s * hi;
-    const double sum = b + a;
-    const double err = (a - sum) + b;
-    const double v = (sum + sum * K::K) - sum * K::K;
-    const double tail = (sum - v) + err;
+    const double s = double_power_of_two(m + 60);
+    const Sum sum = fast_two_sum(s * hi, w * s);
+    const double v = (sum.sum + sum.sum * K::K) - sum.sum * K::K;
+    const double tail = (sum.sum - v) + sum.error;
     *out = static_cast<float>(v * K::two_m60 + tail * K::two_m60);
-    return vecmath::kStatusUnderflow;
+    return kStatusUnderflow;
 }
+
+}  // namespace
+}  // namespace vecmath
+
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(exp_f32_a2, vecmath::ExpLevel2)
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(exp_f32_a0, vecmath::ExpLevel0)
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(exp_f32_a1, vecmath::ExpLevel1)

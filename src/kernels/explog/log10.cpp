@@ -18,67 +18,60 @@
 // is too much for the tiny result; the routine takes log10(1 + f) in double there.
 #include <immintrin.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
-#include "frame/bits.h"
 #include "frame/platform.h"
 #include "frame/traverse.h"
+#include "kernels/common/kernel_level.h"
+#include "kernels/common/polynomial.h"
+#include "kernels/common/scalar.h"
+#include "kernels/common/vector.h"
 #include "kernels/explog/log_reduction.h"
 #include "kernels/kernels.h"
 #include "tables/log10_tables.h"
-#include "vecmath.h"
 
 namespace vecmath {
 namespace {
 
-template <class T, uint32_t Level, uint32_t UnitBlock, int32_t StridedBlock>
-struct Log10Frame {
-    static constexpr uint32_t record = 15, level = Level;
-    static constexpr uint32_t unit_block = UnitBlock;
-    static constexpr int32_t strided_block = StridedBlock;
+// The scalar routine of every level, on that level's constants.
+template <class T, bool Fused>
+int32_t log10_special(const float* in, float* out);
 
+template <class T, uint32_t Level, uint32_t UnitBlock, int32_t StridedBlock>
+struct Log10Frame : KernelLevel<Function::log10, Level, UnitBlock, StridedBlock> {
     // x < smallest normal, or not x <= largest finite (so NaN too).
     static __m256 special(__m256 x) {
-        return _mm256_or_ps(_mm256_cmp_ps(x, _mm256_set1_ps(T::T_lo), _CMP_LT_OQ),
-                            _mm256_cmp_ps(x, _mm256_set1_ps(T::T_hi), _CMP_NLE_UQ));
+        return _mm256_or_ps(_mm256_cmp_ps(x, splat(T::T_lo), _CMP_LT_OQ),
+                            _mm256_cmp_ps(x, splat(T::T_hi), _CMP_NLE_UQ));
     }
 };
 
 struct Log10Fast : Log10Frame<tables::log10_a2, 2, 32, 8> {
     using T = tables::log10_a2;
-    static inline char name[] = "vecmath_log10_a2";
-    static int32_t special_value(const float* in, float* out) { return log10_f32_a2_special(in, out); }
+    static int32_t special_value(const float* in, float* out) { return log10_special<T, true>(in, out); }
 
     static __m256 eval(__m256 x) {
         const ExponentMantissa s = split_exponent_mantissa(x, T::split, T::mantissa_mask, T::one);
-        const __m256 e_log10_2 =
-            _mm256_mul_ps(_mm256_cvtepi32_ps(s.exponent), _mm256_set1_ps(T::log10_2));
+        const __m256 e_log10_2 = _mm256_mul_ps(_mm256_cvtepi32_ps(s.exponent), splat(T::log10_2));
         return _mm256_fmadd_ps(horner(T::p, s.f), s.f, e_log10_2);
     }
 };
 
 struct Log10Balanced : Log10Frame<tables::log10_a0, 0, 16, 16> {
     using T = tables::log10_a0;
-    static inline char name[] = "vecmath_log10_a0";
-    static int32_t special_value(const float* in, float* out) { return log10_f32_a0_special(in, out); }
+    static int32_t special_value(const float* in, float* out) { return log10_special<T, true>(in, out); }
 
-    // Pairs of powers shorten the dependency chain: c_k + c_(k+1) f are independent of each other.
+    // c1 + f (c2 + c3 f + ... + c9 f^7), the latter in pairs of powers: the pairs are independent
+    // of each other, which shortens the dependency chain.
     static __m256 eval(__m256 x) {
         const ExponentMantissa s = split_exponent_mantissa(x, T::split, T::mantissa_mask, T::one);
         const __m256 e = _mm256_cvtepi32_ps(s.exponent);
         const __m256 f = s.f;
-        const __m256 f2 = _mm256_mul_ps(f, f);
-        const auto pair = [f](int k) {
-            return _mm256_fmadd_ps(_mm256_set1_ps(T::c[k + 1]), f, _mm256_set1_ps(T::c[k]));
-        };
-        __m256 v = _mm256_fmadd_ps(f2, pair(8), pair(6));
-        v = _mm256_fmadd_ps(f2, v, pair(4));
-        v = _mm256_fmadd_ps(f2, v, pair(2));
-        v = _mm256_fmadd_ps(f, v, _mm256_set1_ps(T::c[1]));
-        v = _mm256_fmadd_ps(f, v, _mm256_mul_ps(e, _mm256_set1_ps(T::L_lo)));
-        return _mm256_fmadd_ps(_mm256_set1_ps(T::L_hi), e, v);
+        __m256 v = horner_in_pairs<2>(T::c, f, _mm256_mul_ps(f, f));
+        v = _mm256_fmadd_ps(f, v, splat(T::c[1]));
+        v = _mm256_fmadd_ps(f, v, _mm256_mul_ps(e, splat(T::L_lo)));
+        return _mm256_fmadd_ps(splat(T::L_hi), e, v);
     }
 };
 
@@ -95,17 +88,12 @@ inline __m256 rows_in_lanes(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) 
 
 struct Log10Accurate : Log10Frame<tables::log10_a1, 1, 32, 32> {
     using T = tables::log10_a1;
-    static inline char name[] = "vecmath_log10_a1";
-    static int32_t special_value(const float* in, float* out) { return log10_f32_a1_special(in, out); }
+    static int32_t special_value(const float* in, float* out);
 
-    // The frame's lanes, and the singles next to 1 (patterns near_one_lo to near_one_hi): one
-    // unsigned range test, made signed by moving the pattern down by near_one_lo + 2^31.
+    // The frame's lanes, and the singles next to 1 (patterns near_one_lo to near_one_hi).
     static __m256 special(__m256 x) {
-        const __m256i moved = _mm256_sub_epi32(
-            _mm256_castps_si256(x), _mm256_set1_epi32(T::near_one_lo ^ INT32_MIN));
-        const __m256i near_one = _mm256_cmpgt_epi32(
-            _mm256_set1_epi32((T::near_one_hi - T::near_one_lo + 1) ^ INT32_MIN), moved);
-        return _mm256_or_ps(Log10Frame::special(x), _mm256_castsi256_ps(near_one));
+        return _mm256_or_ps(Log10Frame::special(x),
+                            pattern_in_range(x, T::near_one_lo, T::near_one_hi));
     }
 
     // Byte offset of the row of n: the pattern of n shifted right by 13 keeps its exponent and
@@ -114,23 +102,21 @@ struct Log10Accurate : Log10Frame<tables::log10_a1, 1, 32, 32> {
     static constexpr uintptr_t kFirstRowKey = std::bit_cast<uint32_t>(T::first_row) >> 13;
 
     static __m256 eval(__m256 x) {
-        const __m256i bits = _mm256_castps_si256(x);
-        const __m256 m = _mm256_castsi256_ps(
-            _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(T::mantissa_mask)),
-                            _mm256_set1_epi32(T::m_exponent)));
+        const __m256i bits = as_int(x);
+        const __m256 m = as_float(
+            _mm256_or_si256(_mm256_and_si256(bits, splat(T::mantissa_mask)), splat(T::m_exponent)));
         const __m256 e = _mm256_cvtepi32_ps(_mm256_srli_epi32(bits, 23));
-        const __m256 k = _mm256_set1_ps(T::K);
+        const __m256 k = splat(T::K);
         // n = K rcp(m) rounded to the nearest integer (ties to even) by the shifter 1.5 2^23:
         // one fused multiply-add and one subtraction, the product rounded only once.
-        const __m256 shifter = _mm256_set1_ps(T::n_shifter);
+        const __m256 shifter = splat(T::n_shifter);
         const __m256 n = _mm256_sub_ps(_mm256_fmadd_ps(k, _mm256_rcp_ps(m), shifter), shifter);
         const __m256 t = _mm256_fmsub_ps(n, m, k);
 
         // The eight keys go through memory: a store and eight plain loads are cheaper than
         // extracting them from the vector (the asm keeps the compiler from doing the latter).
         alignas(32) uint32_t keys[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(keys),
-                           _mm256_srli_epi32(_mm256_castps_si256(n), 13));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(keys), _mm256_srli_epi32(as_int(n), 13));
         asm("" : "+m"(keys));
         const uintptr_t base = reinterpret_cast<uintptr_t>(T::vector_table) - kFirstRowKey;
         const auto row = [&](int lane) { return base + keys[lane]; };
@@ -140,14 +126,11 @@ struct Log10Accurate : Log10Frame<tables::log10_a1, 1, 32, 32> {
         const __m256 y_hi = _mm256_shuffle_ps(rows_0145, rows_2367, _MM_SHUFFLE(2, 0, 2, 0));
         const __m256 y_lo = _mm256_shuffle_ps(rows_0145, rows_2367, _MM_SHUFFLE(3, 1, 3, 1));
 
-        const __m256 a = _mm256_fmadd_ps(_mm256_set1_ps(T::L_hi), e, y_hi);
+        const __m256 a = _mm256_fmadd_ps(splat(T::L_hi), e, y_hi);
         const __m256 s = _mm256_add_ps(t, a);
         const __m256 s_error = _mm256_sub_ps(t, _mm256_sub_ps(s, a));
-        const __m256 b = _mm256_fmadd_ps(_mm256_set1_ps(T::L_lo), e, y_lo);
-        const __m256 p = _mm256_fmadd_ps(
-            _mm256_fmadd_ps(_mm256_set1_ps(T::d[3]), t, _mm256_set1_ps(T::d[2])), t,
-            _mm256_set1_ps(T::d[1]));
-        const __m256 v = _mm256_fmadd_ps(t, p, b);
+        const __m256 b = _mm256_fmadd_ps(splat(T::L_lo), e, y_lo);
+        const __m256 v = _mm256_fmadd_ps(t, horner<1>(T::d, t), b);
         return _mm256_add_ps(_mm256_add_ps(v, s_error), s);
     }
 };
@@ -164,29 +147,30 @@ float mul_add(float p, float q, float s) {
 
 template <bool Fused, size_t N>
 float q_polynomial(const float (&q)[N], float t) {
-    float v = q[N - 1];
-    for (size_t i = N - 1; i-- > 0;) v = mul_add<Fused>(v, t, q[i]);
-    return v;
+    if constexpr (Fused) {
+        return horner(q, t);
+    } else {
+        return horner_unfused(q, t);
+    }
 }
 
-// The scalar routine of every level, on that level's constants:
 // log10 g = E log10(2) + log10(K/r_j) + log10(1 + t/K), t = l r_j - K, 1 <= l < 2.
 template <class T, bool Fused>
 int32_t log10_special(const float* in, float* out) {
     const float x = *in;
-    const uint32_t bits = std::bit_cast<uint32_t>(x);
-    if ((bits & 0x7F800000u) == 0x7F800000u) {
-        if (bits == 0xFF800000u) {  // -inf
+    const uint32_t pattern = bits(x);
+    if (is_non_finite(x)) {
+        if (pattern == kMinusInfinity) {
             const float zero = platform::opaque(0.0f);
             *out = zero / zero;
-            return VECMATH_STATUS_DOMAIN;
+            return kStatusDomain;
         }
         *out = x * x;  // +inf, or the NaN quieted
-        return VECMATH_STATUS_OK;
+        return kStatusOk;
     }
     // Zeros and subnormals are scaled into the normal range (with denormals-are-zero, a
     // subnormal reads as zero here and stays zero).
-    const bool tiny = (bits & 0x7F800000u) == 0;
+    const bool tiny = (pattern & 0x7F800000u) == 0;
     const float g = tiny ? x * T::s_scale : x;
     const int32_t correction = tiny ? -40 : 0;
     const float zero = platform::opaque(0.0f);
@@ -195,12 +179,12 @@ int32_t log10_special(const float* in, float* out) {
         if (std::fabs(c) <= T::s_T_near) {
             const float c1 = c * T::s_K;
             *out = mul_add<Fused>(c1, q_polynomial<Fused>(T::q, c1), c1);
-            return VECMATH_STATUS_OK;
+            return kStatusOk;
         }
-        const uint32_t gbits = std::bit_cast<uint32_t>(g);
+        const uint32_t gbits = bits(g);
         const float e = static_cast<float>(static_cast<int32_t>(gbits >> 23) - 127 + correction);
-        const float l = std::bit_cast<float>((gbits & 0x007FFFFFu) | 0x3F800000u);
-        const uint32_t j = std::bit_cast<uint32_t>(l + T::s_S1) & 0x7F;
+        const float l = float_from_bits((gbits & 0x007FFFFFu) | 0x3F800000u);
+        const uint32_t j = bits(l + T::s_S1) & 0x7F;
         const tables::Log10SpecialRow& row = T::special_table[j];
         const float a = e * T::s_L_hi + row.a;  // exact: s_L_hi keeps 16 bits
         const float b = e * T::s_L_lo + row.b;
@@ -220,37 +204,30 @@ int32_t log10_special(const float* in, float* out) {
             w = w + t_hi * q;
         }
         *out = s + w;
-        return VECMATH_STATUS_OK;
+        return kStatusOk;
     }
     if (g == zero) {
         *out = T::s_minus_one / zero;  // -inf, raising divide-by-zero
-        return VECMATH_STATUS_SINGULARITY;
+        return kStatusSingularity;
     }
     *out = zero / zero;  // NaN, raising invalid
-    return VECMATH_STATUS_DOMAIN;
+    return kStatusDomain;
+}
+
+// Level 1 also takes the singles next to 1, where f = x - 1 is exact and the series of
+// log10(1 + f) in double is correctly rounded to single but in the rarest cases.
+int32_t Log10Accurate::special_value(const float* in, float* out) {
+    const int32_t pattern = static_cast<int32_t>(bits(*in));
+    if (pattern >= T::near_one_lo && pattern <= T::near_one_hi) {
+        *out = static_cast<float>(horner(T::g, static_cast<double>(*in) - 1.0));
+        return kStatusOk;
+    }
+    return log10_special<T, false>(in, out);
 }
 
 }  // namespace
 }  // namespace vecmath
 
-VECMATH_DEFINE_KERNELS(log10_f32_a2, vecmath::Log10Fast)
-VECMATH_DEFINE_KERNELS(log10_f32_a0, vecmath::Log10Balanced)
-VECMATH_DEFINE_KERNELS(log10_f32_a1, vecmath::Log10Accurate)
-
-extern "C" int32_t log10_f32_a2_special(const float* in, float* out) {
-    return vecmath::log10_special<vecmath::tables::log10_a2, true>(in, out);
-}
-extern "C" int32_t log10_f32_a0_special(const float* in, float* out) {
-    return vecmath::log10_special<vecmath::tables::log10_a0, true>(in, out);
-}
-// Level 1 also takes the singles next to 1, where f = x - 1 is exact and the series of
-// log10(1 + f) in double is correctly rounded to single but in the rarest cases.
-extern "C" int32_t log10_f32_a1_special(const float* in, float* out) {
-    using T = vecmath::tables::log10_a1;
-    const int32_t pattern = static_cast<int32_t>(vecmath::bits(*in));
-    if (pattern >= T::near_one_lo && pattern <= T::near_one_hi) {
-        *out = static_cast<float>(vecmath::horner(T::g, static_cast<double>(*in) - 1.0));
-        return VECMATH_STATUS_OK;
-    }
-    return vecmath::log10_special<T, false>(in, out);
-}
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(log10_f32_a2, vecmath::Log10Fast)
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(log10_f32_a0, vecmath::Log10Balanced)
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(log10_f32_a1, vecmath::Log10Accurate)

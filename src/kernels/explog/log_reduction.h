@@ -1,5 +1,5 @@
 // The exponent-and-mantissa split shared by the logarithms (ln, the balanced and fast common
-// logarithm, the logarithm stage of the inverse hyperbolic functions), and Horner's scheme.
+// logarithm, the logarithm stage of the inverse hyperbolic functions).
 //
 // Subtracting the pattern of 2/3 (rounded up) from bits(x) moves the borrow into the exponent
 // field exactly when the significand is below 4/3, so the arithmetic shift gives E and the low
@@ -10,9 +10,9 @@
 
 #include <immintrin.h>
 
-#include <cmath>
-#include <cstddef>
 #include <cstdint>
+
+#include "kernels/common/vector.h"
 
 namespace vecmath {
 
@@ -23,26 +23,9 @@ struct ExponentMantissa {
 
 inline ExponentMantissa split_exponent_mantissa(__m256 x, int32_t split, int32_t mantissa_mask,
                                                 float one) {
-    const __m256i u = _mm256_sub_epi32(_mm256_castps_si256(x), _mm256_set1_epi32(split));
-    const __m256i m = _mm256_add_epi32(_mm256_and_si256(u, _mm256_set1_epi32(mantissa_mask)),
-                                       _mm256_set1_epi32(split));
-    return {_mm256_srai_epi32(u, 23), _mm256_sub_ps(_mm256_castsi256_ps(m), _mm256_set1_ps(one))};
-}
-
-// c[0] + c[1] x + ... + c[N-1] x^(N-1), one fused multiply-add per coefficient.
-template <size_t N>
-inline __m256 horner(const float (&c)[N], __m256 x) {
-    __m256 p = _mm256_set1_ps(c[N - 1]);
-    for (size_t i = N - 1; i-- > 0;) p = _mm256_fmadd_ps(p, x, _mm256_set1_ps(c[i]));
-    return p;
-}
-
-// The same on one scalar (float or double).
-template <class V, size_t N>
-inline V horner(const V (&c)[N], V x) {
-    V p = c[N - 1];
-    for (size_t i = N - 1; i-- > 0;) p = std::fma(p, x, c[i]);
-    return p;
+    const __m256i u = _mm256_sub_epi32(as_int(x), splat(split));
+    const __m256i m = _mm256_add_epi32(_mm256_and_si256(u, splat(mantissa_mask)), splat(split));
+    return {_mm256_srai_epi32(u, 23), _mm256_sub_ps(as_float(m), splat(one))};
 }
 
 }  // namespace vecmath

@@ -10,9 +10,10 @@
 
 #include <immintrin.h>
 
-#include "kernels/roots/roots_common.h"
+#include "kernels/common/polynomial.h"
+#include "kernels/common/vector.h"
 
-namespace vecmath::roots {
+namespace vecmath {
 
 enum class Root { cube, reciprocal_cube };
 
@@ -21,11 +22,6 @@ struct CubeRootParts {
     __m256 scale;        // +-2^(q - 42) or +-2^(42 - q), with the sign of x
     __m256i root_index;  // 32 rho + j; 0 in special lanes, whose rho may be out of range
 };
-
-// All-ones in the lanes whose |x| is zero, subnormal, infinite or NaN.
-inline __m256 outside_normals(__m256 x) {
-    return outside_positive_normals(_mm256_and_si256(as_int(x), splat(0x7FFFFFFF)));
-}
 
 template <Root kind>
 inline CubeRootParts cube_root_parts(__m256 x, __m256 special, const float* reciprocal) {
@@ -47,15 +43,23 @@ inline CubeRootParts cube_root_parts(__m256 x, __m256 special, const float* reci
                                                     splat(static_cast<int32_t>(0xBF800000u))));
     const __m256 minus_c = as_float(_mm256_or_si256(_mm256_and_si256(b, splat(0x007E0000)),
                                                     splat(static_cast<int32_t>(0xBF820000u))));
-    const __m256 r = _mm256_mul_ps(_mm256_sub_ps(minus_m, minus_c), fetch(reciprocal, column));
+    const __m256 r = _mm256_mul_ps(_mm256_sub_ps(minus_m, minus_c), gather(reciprocal, column));
     return {r, as_float(_mm256_slli_epi32(scale_field, 23)), index};
 }
 
-// The level-1 correction polynomial P(r) = p0 + p1 r + p2 r^2 + p3 r^3, Horner in fused steps.
-inline __m256 cubic(const float* p, __m256 r) {
-    __m256 v = _mm256_fmadd_ps(splat(p[3]), r, splat(p[2]));
-    v = _mm256_fmadd_ps(v, r, splat(p[1]));
-    return _mm256_fmadd_ps(v, r, splat(p[0]));
+// The vector formula of every level of both functions, A corrected by r P(r): A + P(r) (r A) at
+// levels 2 and 0; at level 1 the table holds A as a head and a tail, A + (A_lo + P(r) (r A)).
+template <Root kind, class T, uint32_t Level>
+inline __m256 cube_root_formula(__m256 x, __m256 special) {
+    const CubeRootParts c = cube_root_parts<kind>(x, special, T::reciprocal);
+    if constexpr (Level == 1) {
+        const __m256 a = _mm256_mul_ps(c.scale, gather<8>(T::root, c.root_index));
+        const __m256 a_lo = _mm256_mul_ps(c.scale, gather<8>(T::root + 1, c.root_index));
+        return _mm256_add_ps(_mm256_fmadd_ps(_mm256_mul_ps(c.r, a), horner(T::p, c.r), a_lo), a);
+    } else {
+        const __m256 a = _mm256_mul_ps(c.scale, gather(T::root, c.root_index));
+        return _mm256_fmadd_ps(horner(T::p, c.r), _mm256_mul_ps(c.r, a), a);
+    }
 }
 
-}  // namespace vecmath::roots
+}  // namespace vecmath

@@ -8,72 +8,60 @@
 #include <immintrin.h>
 
 #include "frame/traverse.h"
+#include "kernels/common/kernel_level.h"
+#include "kernels/common/vector.h"
 #include "kernels/kernels.h"
-#include "kernels/roots/roots_common.h"
+#include "tables/roots_tables.h"
 
 namespace vecmath {
 namespace {
 
-using namespace roots;
-
-// Ordinary lanes: 2^-126 <= |x| <= 0x7E7FE800. Subtracting the smallest normal moves zeros and
+// Ordinary lanes: 2^-126 <= |x| <= the bound. Subtracting the smallest normal moves zeros and
 // subnormals to the top of the magnitude range once the sign is cleared.
+template <class T>
 inline __m256 outside_approximation_range(__m256 x) {
     const __m256i moved = _mm256_and_si256(_mm256_sub_epi32(as_int(x), splat(0x00800000)),
-                                           splat(0x7FFFFFFF));
-    return as_float(_mm256_cmpgt_epi32(moved, splat(0x7DFFE800)));
+                                           splat(kMagnitudeMask));
+    return as_float(_mm256_cmpgt_epi32(moved, splat(T::bound)));
 }
 
-struct InvFast : Kernel<8, 2, 16, 4> {
-    static inline char name[] = "vecmath_inv_a2";
+// The routine of every level: the correctly rounded quotient, a pole at zero. Under the flush
+// mode the comparison reads a subnormal as zero, as the division does.
+template <uint32_t Level, uint32_t UnitBlock>
+struct InvLevel : KernelLevel<Function::inv, Level, UnitBlock, 4> {
+    static int32_t special_value(const float* in, float* out) {
+        const float x = *in;
+        *out = 1.0f / x;
+        return x == 0.0f ? kStatusSingularity : kStatusOk;
+    }
+};
+
+struct InvFast : InvLevel<2, 16> {
     static __m256 eval(__m256 x) { return _mm256_rcp_ps(x); }
-    static __m256 special(__m256 x) { return outside_approximation_range(x); }
-    static int32_t special_value(const float* in, float* out) { return inv_f32_a2_special(in, out); }
+    static __m256 special(__m256 x) { return outside_approximation_range<tables::inv_a2>(x); }
 };
 
 // Special lanes start from a quiet NaN instead of the approximation: 0 * inf in the Newton step
 // (x = 0, subnormal or infinite) would otherwise raise invalid for a result that has no such
 // exception.
-struct InvBalanced : Kernel<8, 0, 16, 4> {
-    static inline char name[] = "vecmath_inv_a0";
+struct InvBalanced : InvLevel<0, 16> {
     static __m256 eval(__m256 x) {
         const __m256 y0 = _mm256_or_ps(_mm256_rcp_ps(x), special(x));
         const __m256 e = _mm256_fnmadd_ps(x, y0, splat(1.0f));
         return _mm256_fmadd_ps(y0, e, y0);
     }
-    static __m256 special(__m256 x) { return outside_approximation_range(x); }
-    static int32_t special_value(const float* in, float* out) { return inv_f32_a0_special(in, out); }
+    static __m256 special(__m256 x) { return outside_approximation_range<tables::inv_a0>(x); }
 };
 
-struct InvAccurate : Kernel<8, 1, 8, 4> {
-    static inline char name[] = "vecmath_inv_a1";
+struct InvAccurate : InvLevel<1, 8> {
     static __m256 eval(__m256 x) { return _mm256_div_ps(splat(1.0f), x); }
     // Ordered: true for +-0 (and for subnormals when they read as zero), never for NaN.
     static __m256 special(__m256 x) { return _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_EQ_OQ); }
-    static int32_t special_value(const float* in, float* out) { return inv_f32_a1_special(in, out); }
 };
-
-// The routine of every level: the correctly rounded quotient, a pole at zero. Under the flush
-// mode the comparison reads a subnormal as zero, as the division does.
-inline int32_t reciprocal_special(const float* in, float* out) {
-    const float x = *in;
-    *out = 1.0f / x;
-    return x == 0.0f ? 2 : 0;
-}
 
 }  // namespace
 }  // namespace vecmath
 
-VECMATH_DEFINE_KERNELS(inv_f32_a2, vecmath::InvFast)
-VECMATH_DEFINE_KERNELS(inv_f32_a0, vecmath::InvBalanced)
-VECMATH_DEFINE_KERNELS(inv_f32_a1, vecmath::InvAccurate)
-
-extern "C" int32_t inv_f32_a2_special(const float* in, float* out) {
-    return vecmath::reciprocal_special(in, out);
-}
-extern "C" int32_t inv_f32_a0_special(const float* in, float* out) {
-    return vecmath::reciprocal_special(in, out);
-}
-extern "C" int32_t inv_f32_a1_special(const float* in, float* out) {
-    return vecmath::reciprocal_special(in, out);
-}
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(inv_f32_a2, vecmath::InvFast)
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(inv_f32_a0, vecmath::InvBalanced)
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(inv_f32_a1, vecmath::InvAccurate)

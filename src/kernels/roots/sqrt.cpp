@@ -18,36 +18,92 @@
 #include <cmath>
 
 #include "frame/traverse.h"
+#include "kernels/common/kernel_level.h"
+#include "kernels/common/polynomial.h"
+#include "kernels/common/scalar.h"
+#include "kernels/common/vector.h"
 #include "kernels/kernels.h"
-#include "kernels/roots/roots_common.h"
 #include "tables/roots_tables.h"
 
 namespace vecmath {
 namespace {
-
-using namespace roots;
 
 constexpr float kHalf = 0.5f;
 
 // The approximation, made an all-ones quiet NaN in special lanes: the formulas then carry a NaN
 // there without raising anything (0 * inf for a zero or infinite x would raise invalid).
 inline __m256 quiet_seed(__m256 x) {
-    return _mm256_or_ps(_mm256_rsqrt_ps(x), outside_positive_normals(as_int(x)));
+    return _mm256_or_ps(_mm256_rsqrt_ps(x), outside_positive_normals(x));
 }
 
-template <uint32_t Level, uint32_t StridedBlock>
-struct SqrtKernel : Kernel<9, Level, 32, StridedBlock> {
-    static __m256 special(__m256 x) { return outside_positive_normals(as_int(x)); }
+// The routine of every level, complete for any input. A positive finite x = m2 2^(E - p), with
+// m2 in [1, 4) and E - p even, has sqrt(x) = sqrt(m2) 2^((E - p)/2). From the seed
+// y0 ~ 1/sqrt(m2) of the interval of m2's 8 leading fraction bits (error about 2^-10), three
+// coupled steps take g to sqrt(m2) and h to 1/(2 sqrt(m2)), each squaring the error; the residual
+// m2 - g^2, formed exactly from a split g, corrects the last bit of g before one rounding to
+// single.
+template <class T>
+int32_t square_root_special(const float* in, float* out) {
+    const float x = *in;
+    const uint32_t b = bits(x);
+    if (is_non_finite(x)) {
+        if (b == kMinusInfinity) {
+            *out = invalid_nan();
+            return kStatusDomain;
+        }
+        *out = x + x;  // +inf, or the quieted NaN
+        return kStatusOk;
+    }
+    double d = x;  // a subnormal reads as zero under the flush mode
+    if (d == 0.0) {
+        // The zero that d holds, with x's sign: under the flush mode a subnormal x gives a zero,
+        // never itself.
+        *out = static_cast<float>(platform::opaque(d));
+        return kStatusOk;
+    }
+    if (b >> 31) {
+        *out = invalid_nan();
+        return kStatusDomain;
+    }
+    int32_t k0 = 0;
+    if ((b & 0x7F800000u) == 0) {  // subnormal: bring it up among the normal doubles' scale
+        d *= double_power_of_two(200);
+        k0 = 100;
+    }
+    const int32_t e = exponent_of(d);
+    const int32_t p = e & 1;
+    const double m = significand(d);
+    const double m2 = p ? 2.0 * m : m;
+    const double y0 = T::special_seed[256 * p + static_cast<int32_t>((bits(d) >> 44) & 0xFF)];
+    double g = m2 * y0;
+    double h = 0.5 * y0;
+    for (int step = 0; step < 3; ++step) {
+        const double rho = std::fma(-h, g, 0.5);
+        g = std::fma(g, rho, g);
+        h = std::fma(h, rho, h);
+    }
+    const Split gs = split(g, T::special_split);
+    double delta = std::fma(-gs.hi, gs.hi, m2);
+    delta = std::fma(-2.0 * gs.hi, gs.lo, delta);
+    delta = std::fma(-gs.lo, gs.lo, delta);
+    g = std::fma(h, delta, g);
+    *out = static_cast<float>(g * double_power_of_two((e - p) / 2 - k0));
+    return kStatusOk;
+}
+
+template <class T, uint32_t Level, uint32_t StridedBlock>
+struct SqrtLevel : KernelLevel<Function::sqrt, Level, 32, StridedBlock> {
+    static __m256 special(__m256 x) { return outside_positive_normals(x); }
+    static int32_t special_value(const float* in, float* out) {
+        return square_root_special<T>(in, out);
+    }
 };
 
-struct SqrtFast : SqrtKernel<2, 4> {
-    static inline char name[] = "vecmath_sqrt_a2";
+struct SqrtFast : SqrtLevel<tables::sqrt_a2, 2, 4> {
     static __m256 eval(__m256 x) { return _mm256_mul_ps(x, quiet_seed(x)); }
-    static int32_t special_value(const float* in, float* out) { return sqrt_f32_a2_special(in, out); }
 };
 
-struct SqrtBalanced : SqrtKernel<0, 4> {
-    static inline char name[] = "vecmath_sqrt_a0";
+struct SqrtBalanced : SqrtLevel<tables::sqrt_a0, 0, 4> {
     static __m256 eval(__m256 x) {
         const __m256 y0 = quiet_seed(x);
         const __m256 s = _mm256_mul_ps(x, y0);
@@ -56,95 +112,23 @@ struct SqrtBalanced : SqrtKernel<0, 4> {
         const __m256 t = _mm256_fnmadd_ps(s, eps, s_err);
         return _mm256_fmadd_ps(t, splat(kHalf), s);
     }
-    static int32_t special_value(const float* in, float* out) { return sqrt_f32_a0_special(in, out); }
 };
 
-struct SqrtAccurate : SqrtKernel<1, 16> {
-    static inline char name[] = "vecmath_sqrt_a1";
+struct SqrtAccurate : SqrtLevel<tables::sqrt_a1, 1, 16> {
     static __m256 eval(__m256 x) {
+        using T = tables::sqrt_a1;
         const __m256 y0 = quiet_seed(x);
         const __m256 s = _mm256_mul_ps(x, y0);
         const __m256 s_err = _mm256_fmsub_ps(x, y0, s);
         const __m256 e = _mm256_fmadd_ps(s_err, y0, _mm256_fmsub_ps(s, y0, splat(1.0f)));
-        const __m256 q = _mm256_mul_ps(
-            e, _mm256_fmadd_ps(e, splat(tables::sqrt_a1_c2), splat(tables::sqrt_a1_c1)));
+        const __m256 q = _mm256_mul_ps(e, horner<1>(T::c, e));
         return _mm256_add_ps(s, _mm256_fmadd_ps(s, q, s_err));
     }
-    static int32_t special_value(const float* in, float* out) { return sqrt_f32_a1_special(in, out); }
 };
-
-// The routine of every level, complete for any input. A positive finite x = m2 2^(E - p), with
-// m2 in [1, 4) and E - p even, has sqrt(x) = sqrt(m2) 2^((E - p)/2). From the seed
-// y0 ~ 1/sqrt(m2) of the interval of m2's 8 leading fraction bits (error about 2^-10), three
-// coupled steps take g to sqrt(m2) and h to 1/(2 sqrt(m2)), each squaring the error; the residual
-// m2 - g^2, formed exactly from a split g, corrects the last bit of g before one rounding to
-// single.
-inline int32_t square_root_special(const float* in, float* out, const double* seed,
-                                   double split) {
-    const float x = *in;
-    const uint32_t b = bits(x);
-    if ((b & 0x7F800000u) == 0x7F800000u) {
-        if (b == 0xFF800000u) {  // -inf
-            *out = static_cast<float>(platform::opaque(0.0) / platform::opaque(0.0));
-            return 1;
-        }
-        *out = x + x;  // +inf, or the quieted NaN
-        return 0;
-    }
-    double d = x;  // a subnormal reads as zero under the flush mode
-    if (d == 0.0) {
-        // The zero that d holds, with x's sign: under the flush mode a subnormal x gives a zero,
-        // never itself.
-        *out = static_cast<float>(platform::opaque(d));
-        return 0;
-    }
-    if (b >> 31) {
-        *out = static_cast<float>(platform::opaque(0.0) / platform::opaque(0.0));
-        return 1;
-    }
-    int32_t k0 = 0;
-    if ((b & 0x7F800000u) == 0) {  // subnormal: bring it up among the normal doubles' scale
-        d *= power_of_two(200);
-        k0 = 100;
-    }
-    const uint64_t db = bits(d);
-    const int32_t e = static_cast<int32_t>(db >> 52) - 1023;
-    const int32_t p = e & 1;
-    const double m = double_from_bits((db & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-    const double m2 = p ? 2.0 * m : m;
-    const double y0 = seed[256 * p + static_cast<int32_t>((db >> 44) & 0xFF)];
-    double g = m2 * y0;
-    double h = 0.5 * y0;
-    for (int step = 0; step < 3; ++step) {
-        const double rho = std::fma(-h, g, 0.5);
-        g = std::fma(g, rho, g);
-        h = std::fma(h, rho, h);
-    }
-    const Split gs = veltkamp(g, split);
-    double delta = std::fma(-gs.hi, gs.hi, m2);
-    delta = std::fma(-2.0 * gs.hi, gs.lo, delta);
-    delta = std::fma(-gs.lo, gs.lo, delta);
-    g = std::fma(h, delta, g);
-    *out = static_cast<float>(g * power_of_two((e - p) / 2 - k0));
-    return 0;
-}
 
 }  // namespace
 }  // namespace vecmath
 
-VECMATH_DEFINE_KERNELS(sqrt_f32_a2, vecmath::SqrtFast)
-VECMATH_DEFINE_KERNELS(sqrt_f32_a0, vecmath::SqrtBalanced)
-VECMATH_DEFINE_KERNELS(sqrt_f32_a1, vecmath::SqrtAccurate)
-
-extern "C" int32_t sqrt_f32_a2_special(const float* in, float* out) {
-    return vecmath::square_root_special(in, out, vecmath::tables::sqrt_a2_special_seed,
-                                         vecmath::tables::sqrt_a2_special_split);
-}
-extern "C" int32_t sqrt_f32_a0_special(const float* in, float* out) {
-    return vecmath::square_root_special(in, out, vecmath::tables::sqrt_a0_special_seed,
-                                         vecmath::tables::sqrt_a0_special_split);
-}
-extern "C" int32_t sqrt_f32_a1_special(const float* in, float* out) {
-    return vecmath::square_root_special(in, out, vecmath::tables::sqrt_a1_special_seed,
-                                         vecmath::tables::sqrt_a1_special_split);
-}
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(sqrt_f32_a2, vecmath::SqrtFast)
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(sqrt_f32_a0, vecmath::SqrtBalanced)
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(sqrt_f32_a1, vecmath::SqrtAccurate)

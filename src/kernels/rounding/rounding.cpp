@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "frame/traverse.h"
+#include "kernels/common/kernel_level.h"
+#include "kernels/common/vector.h"
 #include "kernels/kernels.h"
 
 namespace vecmath {
@@ -16,40 +18,35 @@ namespace {
 constexpr int kNearestEven = 0, kDown = 1, kUp = 2, kTowardZero = 3;
 constexpr int kFromMxcsr = 4, kNoInexact = 8;
 
-// One exact kernel serves all three levels of the record.
-template <uint32_t Record, int Immediate, int StridedBlock = 2>
-struct Rounding {
-    static constexpr uint32_t record = Record, level = 1;
-    static constexpr uint32_t unit_block = 32;
-    static constexpr int32_t strided_block = StridedBlock;
+// One exact kernel serves all three levels of the record (rint has a level-0 copy).
+template <Function Fn, int Immediate, uint32_t Level = 1, int StridedBlock = 2>
+struct Rounding : KernelLevel<Fn, Level, 32, StridedBlock> {
     static __m256 eval(__m256 x) { return _mm256_round_ps(x, Immediate); }
 };
 
-struct Ceil : Rounding<0, kUp> {};
-struct Floor : Rounding<1, kDown> {};
-struct Nearbyint : Rounding<3, kNearestEven | kNoInexact> {};
-struct Rint : Rounding<4, kFromMxcsr> {};
+struct Ceil : Rounding<Function::ceil, kUp> {};
+struct Floor : Rounding<Function::floor, kDown> {};
+struct Nearbyint : Rounding<Function::nearbyint, kNearestEven | kNoInexact> {};
+struct Rint : Rounding<Function::rint, kFromMxcsr> {};
 // rint's level-0 kernel: the same instruction behind its own entry word.
-struct RintLevel0 : Rint {
-    static constexpr uint32_t level = 0;
-};
-struct Trunc : Rounding<6, kTowardZero> {};
+struct RintLevel0 : Rounding<Function::rint, kFromMxcsr, 0> {};
+struct Trunc : Rounding<Function::trunc, kTowardZero> {};
 
 // Half away from zero: t = nearest-even(|x|) and d = |x| - t lie in [-0.5, 0.5] with d exact;
 // d = +0.5 marks a tie that was rounded down, which gets the missing 1. Ties rounded up
 // (d = -0.5) are already away from zero. OR-ing the sign back keeps round(-0.3) = -0.
 // For |x| = inf, d would be inf - inf and raise invalid for an exact result, so t is only
 // subtracted in finite lanes (d = inf there, quiet comparisons raise nothing on NaN lanes).
-struct Round : Rounding<5, kNearestEven, 8> {
+struct Round : KernelLevel<Function::round, 1, 32, 8> {
     static __m256 eval(__m256 x) {
-        const __m256 sign_bit = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN));
+        const __m256 sign_bit = as_float(splat(kSignBit));
         const __m256 s = _mm256_and_ps(x, sign_bit);
         const __m256 ax = _mm256_andnot_ps(sign_bit, x);
         const __m256 t = _mm256_round_ps(ax, kNearestEven);
-        const __m256 finite = _mm256_cmp_ps(ax, _mm256_set1_ps(INFINITY), _CMP_LT_OQ);
+        const __m256 finite = _mm256_cmp_ps(ax, splat(INFINITY), _CMP_LT_OQ);
         const __m256 d = _mm256_sub_ps(ax, _mm256_and_ps(t, finite));
-        const __m256 tie_down = _mm256_cmp_ps(d, _mm256_set1_ps(0.5f), _CMP_EQ_OQ);
-        const __m256 t_away = _mm256_add_ps(t, _mm256_and_ps(tie_down, _mm256_set1_ps(1.0f)));
+        const __m256 tie_down = _mm256_cmp_ps(d, splat(0.5f), _CMP_EQ_OQ);
+        const __m256 t_away = _mm256_add_ps(t, _mm256_and_ps(tie_down, splat(1.0f)));
         return _mm256_or_ps(t_away, s);
     }
 };
@@ -57,15 +54,11 @@ struct Round : Rounding<5, kNearestEven, 8> {
 // maskadd computes (x AND M) + C. With M clearing the sign bit and C = +0 it is the absolute
 // value that also quiets signalling NaNs (raising invalid for them) and, under the flush mode,
 // reads subnormals as zero, like every arithmetic function of the library.
-struct Maskadd {
-    static constexpr uint32_t record = 7, level = 1;
-    static constexpr uint32_t unit_block = 16;
-    static constexpr int32_t strided_block = 2;
-    static constexpr int32_t kMask = 0x7FFFFFFF;
+struct Maskadd : KernelLevel<Function::maskadd, 1, 16, 2> {
+    static constexpr int32_t kMask = kMagnitudeMask;
     static constexpr float kAddend = 0.0f;
     static __m256 eval(__m256 x) {
-        return _mm256_add_ps(_mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(kMask))),
-                             _mm256_set1_ps(kAddend));
+        return _mm256_add_ps(_mm256_and_ps(x, as_float(splat(kMask))), splat(kAddend));
     }
 };
 

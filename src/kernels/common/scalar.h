@@ -1,0 +1,61 @@
+// What the scalar special-value routines share: tests and powers of two on the exponent field,
+// special results computed so that they raise their flags, and the exact splits, sums and
+// products of double-double arithmetic.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "frame/bits.h"
+#include "frame/platform.h"
+
+namespace vecmath {
+
+// Infinities and NaNs: the exponent field is all ones.
+inline bool is_non_finite(float x) { return (bits(x) & 0x7F800000u) == 0x7F800000u; }
+
+// 2^e built in the exponent field, e taken modulo the field's range (2^e for the exponents of
+// normal numbers; the callers that wrap rely on the modulo).
+inline float single_power_of_two(int32_t e) {
+    return float_from_bits((static_cast<uint32_t>(e + 127) & 0xFF) << 23);
+}
+inline double double_power_of_two(int32_t e) {
+    return double_from_bits(static_cast<uint64_t>(static_cast<uint32_t>(e + 1023) & 0x7FF) << 52);
+}
+
+// d = 2^e m with m in [1, 2), for a normal double d.
+inline int32_t exponent_of(double d) { return static_cast<int32_t>((bits(d) >> 52) & 0x7FF) - 1023; }
+inline double significand(double d) {
+    return double_from_bits((bits(d) & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+}
+
+// 0/0 evaluated at run time: the default NaN, raising invalid.
+inline float invalid_nan() {
+    return static_cast<float>(platform::opaque(0.0) / platform::opaque(0.0));
+}
+// numerator / (+-0) evaluated at run time: an infinity, raising divide-by-zero.
+inline float pole(double numerator, double zero) {
+    return static_cast<float>(numerator / platform::opaque(zero));
+}
+
+// Veltkamp's split of v into a head of 53 - s significant bits (factor = 2^s + 1) and the exact
+// remainder, so that products of heads are exact.
+struct Split {
+    double hi, lo;
+};
+inline Split split(double v, double factor) {
+    const double scaled = v * factor;
+    const double hi = scaled - (scaled - v);
+    return {hi, v - hi};
+}
+
+// a + b = sum + error exactly, for |a| >= |b| (Fast2Sum).
+struct Sum {
+    double sum, error;
+};
+inline Sum fast_two_sum(double a, double b) {
+    const double sum = a + b;
+    return {sum, (a - sum) + b};
+}
+
+}  // namespace vecmath

@@ -1,0 +1,63 @@
+// The vocabulary every kernel speaks: eight-lane constants and bit views, the fields of a
+// single's pattern, the status codes of the special-value routines, and the lane tests that
+// select the special lanes by pattern.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "vecmath.h"
+
+namespace vecmath {
+
+// Fields of a single's pattern.
+inline constexpr int32_t kSignBit = INT32_MIN;
+inline constexpr int32_t kMagnitudeMask = 0x7FFFFFFF;
+inline constexpr int32_t kExponentField = 0x7F800000;
+inline constexpr int32_t kMantissaField = 0x007FFFFF;
+inline constexpr uint32_t kPlusInfinity = 0x7F800000u;
+inline constexpr uint32_t kMinusInfinity = 0xFF800000u;
+
+// What a special-value routine returns for its element.
+inline constexpr int32_t kStatusOk = VECMATH_STATUS_OK;
+inline constexpr int32_t kStatusDomain = VECMATH_STATUS_DOMAIN;
+inline constexpr int32_t kStatusSingularity = VECMATH_STATUS_SINGULARITY;
+inline constexpr int32_t kStatusOverflow = VECMATH_STATUS_OVERFLOW;
+inline constexpr int32_t kStatusUnderflow = VECMATH_STATUS_UNDERFLOW;
+
+inline __m256 splat(float v) { return _mm256_set1_ps(v); }
+inline __m256i splat(int32_t v) { return _mm256_set1_epi32(v); }
+inline __m256i as_int(__m256 x) { return _mm256_castps_si256(x); }
+inline __m256 as_float(__m256i b) { return _mm256_castsi256_ps(b); }
+
+// |x|, the sign bit cleared.
+inline __m256 magnitude(__m256 x) { return _mm256_and_ps(x, as_float(splat(kMagnitudeMask))); }
+
+// All-ones in the lanes whose pattern is not a positive normal finite number: subtracting
+// 0x80800000 moves the positive normals 0x00800000..0x7F7FFFFF to the bottom of the signed range,
+// INT32_MIN..0xFEFFFFFF, and everything else (zeros, subnormals, negatives, infinities, NaNs)
+// above it.
+inline __m256 outside_positive_normals(__m256 x) {
+    const __m256i moved = _mm256_sub_epi32(as_int(x), splat(static_cast<int32_t>(0x80800000u)));
+    return as_float(_mm256_cmpgt_epi32(moved, splat(static_cast<int32_t>(0xFEFFFFFFu))));
+}
+
+// All-ones in the lanes whose |x| is zero, subnormal, infinite or NaN.
+inline __m256 outside_normals(__m256 x) { return outside_positive_normals(magnitude(x)); }
+
+// All-ones in the lanes whose pattern lies in [lo, hi] as unsigned integers: one comparison, made
+// signed by moving the pattern down by lo + 2^31.
+inline __m256 pattern_in_range(__m256 x, int32_t lo, int32_t hi) {
+    const __m256i moved = _mm256_sub_epi32(as_int(x), splat(lo ^ kSignBit));
+    return as_float(_mm256_cmpgt_epi32(splat((hi - lo + 1) ^ kSignBit), moved));
+}
+
+// One table entry per lane, table[index * Scale / 4], by a gather: on the machines measured it
+// costs about half as much as eight scalar loads inserted lane by lane.
+template <int Scale = 4>
+inline __m256 gather(const float* table, __m256i index) {
+    return _mm256_i32gather_ps(table, index, Scale);
+}
+
+}  // namespace vecmath
