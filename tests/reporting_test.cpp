@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/fp_state.h"
+#include "support/guarded_memory.h"
 #include "support/probe_formula.h"
-#include "support/sparse_memory.h"
 #include "vecmath.h"
 
 namespace {

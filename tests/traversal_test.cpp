@@ -13,7 +13,6 @@
 #include "support/fp_state.h"
 #include "support/guarded_memory.h"
 #include "support/probe_formula.h"
-#include "support/sparse_memory.h"
 
 namespace {
 
