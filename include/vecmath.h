@@ -52,18 +52,25 @@ VECMATH_API uint32_t vecmath_status(void);
 /* Returns the status bits and clears them. */
 VECMATH_API uint32_t vecmath_clear_status(void);
 
+/* Fields are only ever added at the end. */
 typedef struct vecmath_report {
     int32_t status;   /* VECMATH_STATUS_* */
-    int32_t index;    /* element number, not its position in memory */
-    const float* a;   /* input array; the element is a[index * inca] */
+    int32_t index;    /* element number while it fits in 32 bits; INT32_MAX for the elements from
+                         2^31 on of a unit-stride call: use `element` */
+    const float* a;   /* input array; the element is a[element * inca] */
     int32_t inca;
-    float* r;         /* result array; the element is r[index * incr] */
+    float* r;         /* result array; the element is r[element * incr] */
     int32_t incr;
     const char* name; /* the function and level, e.g. "vecmath_ln_a1" */
+    int64_t element;  /* element number, not its position in memory; right for every count */
+    float input;      /* the element's input value (in an in-place call a[element * inca] already
+                         holds the result) */
 } vecmath_report;
 
-/* Called once per reported element, on the calling thread, in element order. It may read the
- * input element and overwrite r[index * incr]; what it leaves there is the final result. */
+/* Called once per reported element, on the calling thread, in element order. r[element * incr]
+ * holds the element's result; the handler may overwrite it, and what it leaves there is the final
+ * result. Changes the handler makes to the floating-point control state (rounding, exception
+ * masks, flush-to-zero) end when it returns. docs/usage.md tells what else it may do. */
 typedef void (*vecmath_report_handler)(const vecmath_report* report, void* user);
 
 /* Installs the calling thread's handler; NULL removes it. */

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "entry/entry_table.h"
+#include "support/available_kernels.h"
 #include "support/fp_state.h"
 #include "vecmath.h"
 
@@ -21,23 +21,8 @@ namespace {
 
 using namespace vecmath::test;
 
-constexpr uint32_t kStridedBase = 232;
 constexpr uint32_t kIeeeCaller = 0x1F80;
 constexpr int32_t kInca = 3, kIncr = -2;
-
-using UnitEntry = void (*)(uint32_t, const float*, float*);
-using StridedEntry = void (*)(int32_t, const float*, int32_t, float*, int32_t);
-
-// The records whose entry points have the one-input shapes (n, a, r) and (n, a, inca, r, incr):
-// all but the by-value records 198 and 199 and the forced-fifth records 208 to 231.
-bool has_one_input_shape(uint32_t unit_record) {
-    return unit_record != 198 && unit_record != 199 && unit_record < 208;
-}
-
-bool available(uint32_t record, uint32_t level) {
-    return vecmath_entry_table()[record].word[level] !=
-           reinterpret_cast<void*>(vecmath_unavailable_kernel);
-}
 
 // FNV-1a, fed byte by byte with 32-bit words.
 class Fnv1a {
@@ -120,10 +105,9 @@ void observe(Outcome& outcome, size_t n, Call call) {
     vecmath_set_report_handler(nullptr, nullptr);
 }
 
-Outcome run_unit(uint32_t record, uint32_t level, const std::vector<float>& x) {
+Outcome run_unit(UnitEntry entry, const std::vector<float>& x) {
     Outcome outcome;
     std::vector<float> r(x.size());
-    const auto entry = reinterpret_cast<UnitEntry>(vecmath_entry_point(3 * record + level));
     const uint32_t n = static_cast<uint32_t>(x.size());
     observe(outcome, x.size(), [&] { entry(n, x.data(), r.data()); });
     for (float v : r) outcome.results.push_back(bits(v));
@@ -131,13 +115,12 @@ Outcome run_unit(uint32_t record, uint32_t level, const std::vector<float>& x) {
 }
 
 // Inputs every third element, results every second element walking down from the top.
-Outcome run_strided(uint32_t record, uint32_t level, const std::vector<float>& x) {
+Outcome run_strided(StridedEntry entry, const std::vector<float>& x) {
     Outcome outcome;
     const int32_t n = static_cast<int32_t>(x.size());
     std::vector<float> a(x.size() * kInca), r(x.size() * -kIncr);
     for (size_t i = 0; i < x.size(); ++i) a[i * kInca] = x[i];
     float* r0 = r.data() + r.size() + kIncr;
-    const auto entry = reinterpret_cast<StridedEntry>(vecmath_entry_point(3 * record + level));
     observe(outcome, x.size(), [&] { entry(n, a.data(), kInca, r0, kIncr); });
     for (int32_t i = 0; i < n; ++i) outcome.results.push_back(bits(r0[i * kIncr]));
     return outcome;
@@ -150,34 +133,27 @@ TEST(Digest, EveryAvailableKernelOverTheFixedInputs) {
     int calls = 0;
     for (uint32_t mode : {0u, VECMATH_MODE_FTZDAZ}) {
         vecmath_set_mode(mode);
-        for (uint32_t record = 0; record < kStridedBase; ++record) {
-            if (!has_one_input_shape(record)) continue;
-            const uint32_t strided_record = kStridedBase + record;
-            for (uint32_t level = 0; level < 3; ++level) {
-                const bool unit = available(record, level);
-                const bool strided = available(strided_record, level);
-                if (!unit && !strided) continue;
-                SCOPED_TRACE("record " + std::to_string(record) + ", level " +
-                             std::to_string(level) + ", mode " + std::to_string(mode));
-                digest.add(record), digest.add(level), digest.add(mode);
-                Outcome unit_outcome, strided_outcome;
-                if (unit) {
-                    unit_outcome = run_unit(record, level, x);
-                    unit_outcome.add_to(digest);
-                    ++calls;
-                }
-                if (strided) {
-                    strided_outcome = run_strided(strided_record, level, x);
-                    strided_outcome.add_to(digest);
-                    ++calls;
-                }
-                // The two forms compute the same function with the same constants: the same bits,
-                // the same reports element by element and the same flags.
-                if (unit && strided) {
-                    EXPECT_EQ(strided_outcome.results, unit_outcome.results);
-                    EXPECT_EQ(strided_outcome.reports, unit_outcome.reports);
-                    EXPECT_EQ(strided_outcome.flags, unit_outcome.flags);
-                }
+        for (const AvailableKernel& k : available_kernels()) {
+            SCOPED_TRACE("record " + std::to_string(k.record) + ", level " +
+                         std::to_string(k.level) + ", mode " + std::to_string(mode));
+            digest.add(k.record), digest.add(k.level), digest.add(mode);
+            Outcome unit_outcome, strided_outcome;
+            if (k.unit != nullptr) {
+                unit_outcome = run_unit(k.unit, x);
+                unit_outcome.add_to(digest);
+                ++calls;
+            }
+            if (k.strided != nullptr) {
+                strided_outcome = run_strided(k.strided, x);
+                strided_outcome.add_to(digest);
+                ++calls;
+            }
+            // The two forms compute the same function with the same constants: the same bits,
+            // the same reports element by element and the same flags.
+            if (k.unit != nullptr && k.strided != nullptr) {
+                EXPECT_EQ(strided_outcome.results, unit_outcome.results);
+                EXPECT_EQ(strided_outcome.reports, unit_outcome.reports);
+                EXPECT_EQ(strided_outcome.flags, unit_outcome.flags);
             }
         }
     }

@@ -4,10 +4,14 @@
 
 #include <atomic>
 #include <limits>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "kernels/kernels.h"
 #include "services/services.h"
+#include "support/available_kernels.h"
 #include "support/fp_state.h"
 #include "vecmath.h"
 
@@ -152,6 +156,98 @@ TEST_F(Guard, ThreadsKeepTheirOwnModes) {
     ieee.join();
     flush.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// Both signs of every binade at four mantissas (zeros, subnormals, infinities and NaNs among
+// them) and the quarters from -8 to 8.
+std::vector<float> setting_inputs() {
+    std::vector<float> x;
+    for (uint32_t sign : {0u, 0x80000000u}) {
+        for (uint32_t exponent = 0; exponent < 256; ++exponent) {
+            for (uint32_t mantissa : {0x000000u, 0x000001u, 0x400000u, 0x7FFFFFu}) {
+                x.push_back(from_bits(sign | exponent << 23 | mantissa));
+            }
+        }
+    }
+    for (int quarter = -32; quarter <= 32; ++quarter) x.push_back(0.25f * quarter);
+    return x;
+}
+
+struct CallOutcome {
+    std::vector<uint32_t> results;
+    std::vector<std::pair<int32_t, int64_t>> reports;
+    uint32_t flags_added, mxcsr_control, x87_control;
+};
+
+void record(const vecmath_report* report, void* user) {
+    static_cast<CallOutcome*>(user)->reports.emplace_back(report->status, report->element);
+}
+
+// One call of k in the unit-stride or the strided form (inputs every other element, results
+// every third) from a caller with the given MXCSR and x87 control word.
+CallOutcome call_from(const AvailableKernel& k, bool strided, const std::vector<float>& x,
+                      uint32_t caller_mxcsr, uint16_t caller_x87) {
+    CallOutcome out{};
+    const size_t n = x.size();
+    std::vector<float> a(2 * n), r(3 * n);
+    for (size_t i = 0; i < n; ++i) a[2 * i] = x[i];
+    out.reports.reserve(n);
+    vecmath_set_report_handler(record, &out);
+    clear_x87_exceptions();
+    set_x87_control_word(caller_x87);
+    set_mxcsr(caller_mxcsr);
+    if (strided) {
+        k.strided(static_cast<int32_t>(n), a.data(), 2, r.data(), 3);
+    } else {
+        k.unit(static_cast<uint32_t>(n), x.data(), r.data());
+    }
+    const uint32_t after = mxcsr();
+    out.x87_control = x87_control_word();
+    set_mxcsr(kIeee);
+    set_x87_control_word(0x037F);
+    vecmath_set_report_handler(nullptr, nullptr);
+    out.flags_added = after & kAllFlags;
+    out.mxcsr_control = after & ~kAllFlags;
+    for (size_t i = 0; i < n; ++i) out.results.push_back(bits(r[(strided ? 3 : 1) * i]));
+    return out;
+}
+
+// Every available function and level, in both forms and both subnormal modes, called from each
+// rounding direction with and without flush-to-zero and denormals-are-zero, with all exceptions
+// masked and with all of them unmasked (the x87 ones too): the results, reports and flags are
+// those of a call from the default setting, nothing traps, and the caller's setting comes back.
+TEST_F(Guard, EveryKernelGivesTheSameFromEveryCallerSetting) {
+    const std::vector<float> x = setting_inputs();
+    int calls = 0;
+    for (uint32_t mode : {0u, VECMATH_MODE_FTZDAZ}) {
+        vecmath_set_mode(mode);
+        for (const AvailableKernel& k : available_kernels()) {
+            for (bool strided : {false, true}) {
+                if (strided ? k.strided == nullptr : k.unit == nullptr) continue;
+                const CallOutcome reference = call_from(k, strided, x, kIeee, 0x037F);
+                for (uint32_t rounding = 0; rounding < 4; ++rounding) {
+                    for (uint32_t flush : {0u, 0x8040u}) {
+                        for (bool unmasked : {false, true}) {
+                            const uint32_t caller = (unmasked ? 0 : 0x1F80) | rounding << 13 | flush;
+                            const uint16_t caller_x87 = unmasked ? 0x0340 : 0x037F;
+                            SCOPED_TRACE("record " + std::to_string(k.record) + ", level " +
+                                         std::to_string(k.level) + (strided ? " strided" : "") +
+                                         ", mode " + std::to_string(mode) + ", caller MXCSR " +
+                                         std::to_string(caller));
+                            const CallOutcome got = call_from(k, strided, x, caller, caller_x87);
+                            ++calls;
+                            ASSERT_EQ(got.results, reference.results);
+                            ASSERT_EQ(got.reports, reference.reports);
+                            ASSERT_EQ(got.flags_added, reference.flags_added);
+                            ASSERT_EQ(got.mxcsr_control, caller);
+                            ASSERT_EQ(got.x87_control, caller_x87);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(calls, 0);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Special lanes and error reports: order, what the reporter sees, and what it may change.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/fp_state.h"
+#include "support/guarded_memory.h"
 #include "support/probe_formula.h"
 #include "vecmath.h"
 
@@ -181,6 +184,132 @@ TEST_F(Reporting, HandlersArePerThread) {
     });
     other.join();
     EXPECT_TRUE(recorder_.reports.empty());
+}
+
+// In place the result element is the input element, and the kernel writes the provisional
+// result there before the report: the handler reads the input from the report instead, and a
+// handler that recovers from the input finishes the element as it would out of place.
+TEST_F(Reporting, InPlaceHandlerRecoversFromTheReportedInput) {
+    const int n = 77;
+    const std::vector<float> original = inputs_with_specials(n);
+    struct Case {
+        const char* name;
+        int32_t inc;
+        std::function<void(float*)> run;
+    };
+    const Case cases[] = {
+        {"unit", 1, [&](float* d) { unit<Probe<32, 8>>(n, d, d); }},
+        {"quad", 2, [&](float* d) { strided<Probe<32, 4>>(n, d, 2, d, 2); }},
+        {"vector 16", -3, [&](float* d) { strided<Probe<16, 16>>(n, d, -3, d, -3); }},
+    };
+    vecmath_set_report_handler(
+        [](const vecmath_report* report, void*) {
+            report->r[report->element * report->incr] = 10.0f * report->input;
+        },
+        nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t span = static_cast<size_t>(n - 1) * std::abs(c.inc) + 1;
+        std::vector<float> data(span);
+        float* first = c.inc > 0 ? data.data() : data.data() + span - 1;
+        for (int i = 0; i < n; ++i) first[i * c.inc] = original[i];
+        c.run(first);
+        for (int i = 0; i < n; ++i) {
+            const bool reported = original[i] < 0 && static_cast<int>(-original[i]) % 5 != 0;
+            EXPECT_EQ(first[i * c.inc], reported ? 10.0f * original[i] : probe_result(original[i]))
+                << "element " << i;
+        }
+    }
+}
+
+// A unit-stride count may reach 2^32 - 1, and walking that many elements takes far too long for
+// a test, so the special-lane step runs here on one block whose first element is number
+// 2^31 + 8 (and one at 2^32 - 8), with the arrays in reservations of 16 GiB where only that
+// block's pages are accessible. Each report carries its own element number, the 32-bit index stays
+// at INT32_MAX, and the handler finds the element's input and result where the number says.
+TEST_F(Reporting, ElementNumbersPast2To31) {
+    using F = Probe<8, 8>;
+    const size_t bytes = (size_t{1} << 34) + 4096;
+    SparseRegion in(bytes), out(bytes);
+    struct Seen {
+        std::vector<int64_t> elements;
+        std::vector<float> inputs;
+        int bad = 0;  // reports whose index, input element or result element did not match
+    };
+    auto handler = [](const vecmath_report* report, void* user) {
+        auto& s = *static_cast<Seen*>(user);
+        s.elements.push_back(report->element);
+        s.inputs.push_back(report->input);
+        s.bad += report->index != INT32_MAX || report->a[report->element] != report->input ||
+                 report->r[report->element] != probe_result(report->input);
+    };
+    for (uint32_t first : {0x80000008u, 0xFFFFFFF0u}) {
+        Seen seen;
+        vecmath_set_report_handler(handler, &seen);
+        const float x[8] = {1, -1, 2, -2, -5, 3, -4, 4};  // lanes 1, 3, 6 report; lane 4 does not
+        float* a = in.begin() + first;
+        float* r = out.begin() + first;
+        in.open_page_of(a), in.open_page_of(a + 7), out.open_page_of(r), out.open_page_of(r + 7);
+        std::copy(x, x + 8, a);
+        __m256 xv[1] = {_mm256_loadu_ps(a)}, yv[1] = {F::eval(xv[0])};
+        vecmath::special_lane_step<F>(xv, yv, 0, vecmath::UnitElements{in.begin(), out.begin(), first});
+        EXPECT_EQ(seen.bad, 0) << first;
+        EXPECT_EQ(seen.elements, (std::vector<int64_t>{int64_t{first} + 1, int64_t{first} + 3, int64_t{first} + 6}));
+        EXPECT_EQ(seen.inputs, (std::vector<float>{-1, -2, -4}));
+    }
+}
+
+// A handler that changes the rounding, unmasks exceptions and clears the flags: the kernel's own
+// setting is in force again for the rest of the call, so the later results are those of a call
+// whose handler changed nothing and the later invalid operation does not trap; the caller gets
+// back its own control bits and every flag of the call, and its x87 control word.
+TEST_F(Reporting, HandlersChangesToTheControlStateEndWithTheHandler) {
+    FpStateRestorer restore;
+    constexpr uint32_t kUpwardUnmaskedInvalid = (0x1F80 | 0x4000) & ~0x80u;
+    constexpr uint16_t kX87UpwardUnmaskedZeroDivide = (0x037F | 0x0800) & ~0x04;
+    std::vector<float> x(64);
+    for (int i = 0; i < 64; ++i) x[i] = 1.0f + 0.37f * static_cast<float>(i);
+    x[0] = -1.0f, x[63] = -2.0f;  // domain errors: reported, and invalid raised by the second
+    struct Seen {
+        bool meddle;
+        std::vector<uint32_t> mxcsr;
+        std::vector<uint16_t> x87;
+    };
+    auto handler = [](const vecmath_report*, void* user) {
+        auto& s = *static_cast<Seen*>(user);
+        s.mxcsr.push_back(mxcsr() & ~kAllFlags);
+        s.x87.push_back(x87_control_word());
+        if (!s.meddle) return;
+        set_mxcsr(kUpwardUnmaskedInvalid);
+        raise_x87_divide_by_zero();  // masked now: it stays pending
+        set_x87_control_word(kX87UpwardUnmaskedZeroDivide);
+    };
+    for (uint32_t caller : {0x1F80u, 0x7F80u /* toward zero */}) {
+        SCOPED_TRACE("caller MXCSR " + std::to_string(caller));
+        std::vector<float> plain(64), meddled(64);
+        Seen plain_seen{false, {}, {}}, meddled_seen{true, {}, {}};
+        set_x87_control_word(0x037F);
+        clear_x87_exceptions();
+        set_mxcsr(caller);
+        vecmath_set_report_handler(handler, &plain_seen);
+        vecmath_ln_a1(64, x.data(), plain.data());
+        const uint32_t plain_flags = flags();
+
+        set_x87_control_word(0x037F & ~0x04);  // the caller unmasks x87 divide-by-zero
+        set_mxcsr(caller);
+        vecmath_set_report_handler(handler, &meddled_seen);
+        vecmath_ln_a1(64, x.data(), meddled.data());  // a trap would end the test here
+        EXPECT_EQ(mxcsr(), caller | plain_flags);
+        EXPECT_EQ(x87_control_word(), 0x037F & ~0x04);
+        EXPECT_EQ(x87_status_word() & 0x3F, 0) << "a pending x87 flag would trap in the caller";
+        set_x87_control_word(0x037F);
+        for (int i = 0; i < 64; ++i) EXPECT_EQ(bits(meddled[i]), bits(plain[i])) << "element " << i;
+        ASSERT_EQ(meddled_seen.mxcsr.size(), 2u);
+        EXPECT_EQ(meddled_seen.mxcsr, plain_seen.mxcsr);
+        EXPECT_EQ(meddled_seen.mxcsr[1], 0x1F80u);
+        EXPECT_EQ(meddled_seen.x87, plain_seen.x87);
+        EXPECT_EQ(meddled_seen.x87[1], 0x037F);
+    }
 }
 
 }  // namespace

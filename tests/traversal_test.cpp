@@ -2,9 +2,15 @@
 // arrays placed against inaccessible pages so that any access past them faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "support/available_kernels.h"
+#include "support/fp_state.h"
 #include "support/guarded_memory.h"
 #include "support/probe_formula.h"
 #include "vecmath.h"
@@ -15,8 +21,8 @@ using namespace vecmath::test;
 
 constexpr float kUntouched = -12345.0f;
 
-using UnitKernel = void (*)(uint32_t, const float*, float*);
-using StridedKernel = void (*)(int32_t, const float*, int32_t, float*, int32_t);
+using UnitKernel = UnitEntry;
+using StridedKernel = StridedEntry;
 
 template <class F>
 void unit(uint32_t n, const float* a, float* r) {
@@ -157,6 +163,90 @@ TEST_F(Traversal, InPlace) {
         walk.kernel(39, data.data(), 2, data.data(), 2);
         for (int i = 0; i < 77; ++i) {
             ASSERT_EQ(data[i], i % 2 == 0 ? probe_result(original[i]) : original[i]) << walk.name << " " << i;
+        }
+    }
+}
+
+// One strided array of n elements in its own sparse region: element 0 at the end the walk leaves
+// from, each element's page opened, every other float of those pages left at kUntouched.
+class SparseWalk {
+public:
+    SparseWalk(int32_t n, int32_t inc)
+        : inc_(inc), region_(static_cast<size_t>(n) * static_cast<size_t>(std::abs(int64_t{inc})) * 4 + 8192) {
+        // A few floats in from the region's ends, so that element 0 is not on a page boundary.
+        first_ = inc >= 0 ? region_.begin() + 3 : region_.end() - 4;
+        for (int32_t i = 0; i < n; ++i) region_.open_page_of(element(i));
+        for (float* page : region_.open_pages()) std::fill(page, page + region_.floats_per_page(), kUntouched);
+    }
+    float* element(int32_t i) const { return first_ + static_cast<ptrdiff_t>(i) * inc_; }
+    float* first() const { return first_; }
+    // Every float of the opened pages that is not one of the first n elements still holds kUntouched.
+    void expect_untouched_besides(int32_t n) const {
+        std::vector<const float*> walked;
+        for (int32_t i = 0; i < n; ++i) walked.push_back(element(i));
+        for (float* page : region_.open_pages()) {
+            for (size_t k = 0; k < region_.floats_per_page(); ++k) {
+                if (std::find(walked.begin(), walked.end(), page + k) != walked.end()) continue;
+                ASSERT_EQ(page[k], kUntouched) << "a float outside the walk was written";
+            }
+        }
+    }
+
+private:
+    int32_t inc_;
+    SparseRegion region_;
+    float* first_;
+};
+
+// Strides the API accepts whose element offsets within a block leave the 32-bit range: from
+// 306783379, where inca * 7 first exceeds 2^31 - 1, to the most negative stride. The arrays are
+// reservations of hundreds of gigabytes with only the walked pages accessible.
+const std::pair<int32_t, int32_t> kHugeStrides[] = {
+    {306783379, 2},        {-306783379, 1},        {INT32_MAX, -INT32_MAX},
+    {-INT32_MAX, INT32_MAX}, {INT32_MIN, 3},        {3, INT32_MIN},
+    {1, INT32_MAX},        {INT32_MAX, 1},         {0, INT32_MIN},
+};
+
+TEST_F(Traversal, HugeStridesReadAndWriteOnlyTheirElements) {
+    for (const StridedCase& walk : kWalks) {
+        install(walk.unit);
+        for (auto [inca, incr] : kHugeStrides) {
+            const int32_t n = 35;  // a block of 32 and a tail in every walk
+            SCOPED_TRACE(std::string(walk.name) + ", inca " + std::to_string(inca) + ", incr " +
+                         std::to_string(incr));
+            SparseWalk in(n, inca), out(n, incr);
+            for (int32_t i = 0; i < n; ++i) *in.element(i) = input(i, walk.with_special);
+            walk.kernel(n, in.first(), inca, out.first(), incr);
+            for (int32_t i = 0; i < n; ++i) {
+                // with a stride 0 the last element's result is the one left
+                const int32_t last = incr == 0 ? n - 1 : i;
+                ASSERT_EQ(*out.element(i), probe_result(*in.element(last))) << "element " << i;
+            }
+            in.expect_untouched_besides(n);
+            out.expect_untouched_besides(n);
+        }
+    }
+}
+
+// The same strides through every available function and level: the strided results are the
+// unit-stride results, bit for bit.
+TEST_F(Traversal, HugeStridesGiveTheUnitStrideResultsInEveryKernel) {
+    std::vector<float> x(37);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = 0.75f * static_cast<float>(i) - 7.0f;
+    x[5] = 0.0f, x[11] = -1.0f, x[20] = 100.0f, x[30] = std::numeric_limits<float>::infinity();
+    const int32_t n = static_cast<int32_t>(x.size());
+    for (const AvailableKernel& k : available_kernels()) {
+        if (k.unit == nullptr || k.strided == nullptr) continue;
+        std::vector<float> want(x.size());
+        k.unit(static_cast<uint32_t>(n), x.data(), want.data());
+        for (auto [inca, incr] : {std::pair{306783379, -INT32_MAX}, {INT32_MIN, INT32_MAX}}) {
+            SCOPED_TRACE("record " + std::to_string(k.record) + ", level " + std::to_string(k.level) +
+                         ", inca " + std::to_string(inca));
+            SparseWalk in(n, inca), out(n, incr);
+            for (int32_t i = 0; i < n; ++i) *in.element(i) = x[i];
+            k.strided(n, in.first(), inca, out.first(), incr);
+            for (int32_t i = 0; i < n; ++i) ASSERT_EQ(bits(*out.element(i)), bits(want[i])) << "element " << i;
+            out.expect_untouched_besides(n);
         }
     }
 }

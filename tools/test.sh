@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the library and runs the whole test suite: the generators' check, the release build,
-# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows
-# build under wine.
+# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded tests
+# under ThreadSanitizer, a minute of fuzzing (clang, tools/fuzz.sh), then the Windows build under
+# wine.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -15,5 +16,11 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVECMATH_SANITIZE=ON -DVECMATH_TOOLS=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVECMATH_TSAN=ON -DVECMATH_TOOLS=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target vecmath_thread_tests
+ctest --test-dir build-tsan --output-on-failure
+
+tools/fuzz.sh 60
 
 tools/test-windows.sh

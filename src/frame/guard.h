@@ -40,7 +40,12 @@ public:
     }
 
     ~FpEnvGuard() {
-        if (x87_changed_) platform::x87_load_control_word(x87_saved_);
+        if (x87_changed_) {
+            // A report handler may have left x87 flags pending under the kernel's masks; with
+            // the caller's exceptions unmasked again they would trap at its next x87 instruction.
+            platform::x87_clear_exceptions();
+            platform::x87_load_control_word(x87_saved_);
+        }
         if (mxcsr_changed_) {
             platform::load_mxcsr(mxcsr_saved_ | (platform::mxcsr() & kMxcsrFlagBits));
         }
@@ -59,6 +64,36 @@ private:
     uint16_t x87_saved_;
     bool x87_changed_ = false;
     bool mxcsr_changed_ = false;
+};
+
+// Around a call out of a running kernel (the report handler): whatever the callee does to the
+// MXCSR control bits or the x87 control word, the kernel's setting is back in force when it
+// returns, so the rest of the call computes exactly as it would have and the guard's epilogue
+// hands the caller its own bits. The callee may add flags but not clear those raised before it.
+class CalloutFence {
+public:
+    CalloutFence() : mxcsr_(platform::mxcsr()), x87_(platform::x87_control_word()) {}
+    ~CalloutFence() {
+        const uint32_t now = platform::mxcsr();
+        const uint32_t kept = mxcsr_ | (now & kMxcsrFlagBits);
+        if (now != kept) platform::load_mxcsr(kept);
+        const uint16_t x87_now = platform::x87_control_word();
+        if (x87_now != x87_) {
+            // Flags pending under exceptions the callee unmasked would trap at the next x87
+            // instruction that checks them, the load of the control word below included.
+            if (platform::x87_status_word() & ~x87_now & kX87ExceptionMasks) {
+                platform::x87_clear_exceptions();
+            }
+            platform::x87_load_control_word(x87_);
+        }
+    }
+
+    CalloutFence(const CalloutFence&) = delete;
+    CalloutFence& operator=(const CalloutFence&) = delete;
+
+private:
+    uint32_t mxcsr_;
+    uint16_t x87_;
 };
 
 }  // namespace vecmath

@@ -1,9 +1,9 @@
 // The processor state the guard touches: x87 control word, MXCSR, upper halves of the vector
 // registers. Everything compiler-specific about reaching that state is here. GCC and clang (also
 // clang-cl) take this file as it is. MSVC has no inline assembly on x86-64 and no intrinsic for
-// the x87 control word: there the three x87 functions become calls of a few MASM instructions
-// (fnstcw, fnclex, fldcw), and opaque() a round trip through a volatile variable; the MXCSR and
-// vzeroupper functions already use the intrinsics MSVC has too.
+// the x87 control word: there the four x87 functions become calls of a few MASM instructions
+// (fnstcw, fnstsw, fnclex, fldcw), and opaque() a round trip through a volatile variable; the
+// MXCSR and vzeroupper functions already use the intrinsics MSVC has too.
 #pragma once
 
 #include <immintrin.h>
@@ -16,6 +16,12 @@ inline uint16_t x87_control_word() {
     uint16_t cw;
     asm volatile("fnstcw %0" : "=m"(cw));
     return cw;
+}
+
+inline uint16_t x87_status_word() {
+    uint16_t sw;
+    asm volatile("fnstsw %0" : "=m"(sw));
+    return sw;
 }
 
 // Clears the pending x87 exception flags so that unmasking them again cannot raise a stale one.

@@ -56,14 +56,16 @@ concept SettlesInVector = requires(uint32_t mode, __m256 x, __m256& y, uint32_t 
 };
 
 // Where the elements of the current block live, and how their reports are made.
+// The element number goes to the reporter whole: a unit-stride count may exceed 2^31, and the
+// input value goes with it, because in place the element already holds its provisional result.
 struct UnitElements {
     const float* a;
     float* r;
     uint32_t first;
 
     float* result(uint32_t lane) const { return r + first + lane; }
-    void report(int32_t status, uint32_t lane, char* name) const {
-        report_unit(status, static_cast<int32_t>(first + lane), a, a, r, r, name);
+    void report(int32_t status, uint32_t lane, float input, char* name) const {
+        report_unit(status, first + lane, input, a, a, r, r, name);
     }
 };
 
@@ -78,9 +80,9 @@ struct StridedElements {
         return r + static_cast<ptrdiff_t>(first + static_cast<int32_t>(lane)) * incr;
     }
     // The index is the element number, not its position in memory.
-    void report(int32_t status, uint32_t lane, char* name) const {
-        report_strided(status, first + static_cast<int32_t>(lane), a, inca, a, inca, r, incr, r,
-                       incr, name);
+    void report(int32_t status, uint32_t lane, float input, char* name) const {
+        report_strided(status, first + static_cast<int32_t>(lane), input, a, inca, a, inca, r,
+                       incr, r, incr, name);
     }
 };
 
@@ -96,7 +98,7 @@ template <class F, class Elements>
         if (status != 0) {
             float* element = elements.result(lane);
             *element = out[lane];
-            elements.report(status, lane, F::name.data());
+            elements.report(status, lane, in[lane], F::name.data());
             out[lane] = *element;
         }
     }
@@ -342,6 +344,31 @@ struct Quad : Arrays {
     }
 };
 
+// The lane offsets of a gather of eight elements with stride inc. The instruction scales each
+// 32-bit lane index in 64 bits, but the indices themselves, inc * 0 ... inc * 7, leave the 32-bit
+// range once |inc| exceeds (2^31 - 1) / 7: from there on the group is gathered as two halves of
+// four with 64-bit indices inc * 0 ... inc * 3, which hold for every 32-bit stride.
+struct GatherOffsets {
+    bool narrow;        // inc * 7 fits in 32 bits
+    __m256i offsets32;  // inc * (0, 1, ..., 7), when narrow
+    __m256i offsets64;  // inc * (0, 1, 2, 3) in 64-bit lanes
+
+    explicit GatherOffsets(int32_t inc)
+        : narrow(inc >= INT32_MIN / 7 && inc <= INT32_MAX / 7),
+          offsets32(_mm256_mullo_epi32(_mm256_set1_epi32(narrow ? inc : 0),
+                                       _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+          offsets64(_mm256_setr_epi64x(0, inc, 2 * static_cast<int64_t>(inc),
+                                       3 * static_cast<int64_t>(inc))) {}
+
+    // Elements base[0], base[inc], ..., base[7 * inc].
+    __m256 gather(const float* base, int32_t inc) const {
+        if (narrow) [[likely]] return _mm256_i32gather_ps(base, offsets32, 4);
+        const __m128 low = _mm256_i64gather_ps(base, offsets64, 4);
+        const __m128 high = _mm256_i64gather_ps(at(base, 4, inc), offsets64, 4);
+        return _mm256_set_m128(high, low);
+    }
+};
+
 // Vector walk: G groups of eight, each loaded contiguously (inca = 1), broadcast (inca = 0) or
 // gathered; stored contiguously (incr = 1) or lane by lane in ascending order.
 template <int G>
@@ -350,7 +377,7 @@ struct Vector : Arrays {
     static constexpr int groups = G;
     static constexpr Index step = 8 * G;
     static constexpr uint32_t live = kAllLanes<G>;
-    __m256i gather_offsets;  // inca * (0, 1, ..., 7)
+    GatherOffsets offsets;
 
     void load(Index i, __m256 (&x)[G]) const {
         for (int g = 0; g < G; ++g) {
@@ -360,7 +387,7 @@ struct Vector : Arrays {
             } else if (inca == 0) {
                 x[g] = _mm256_broadcast_ss(a);
             } else {
-                x[g] = _mm256_i32gather_ps(base, gather_offsets, 4);
+                x[g] = offsets.gather(base, inca);
             }
         }
     }
@@ -398,9 +425,8 @@ void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
     } else if constexpr (B == 4) {
         walk_blocks<F>(strided_walk::Quad{arrays}, n_main, guard.mode());
     } else {
-        const __m256i gather_offsets = _mm256_mullo_epi32(
-            _mm256_set1_epi32(inca), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        walk_blocks<F>(strided_walk::Vector<B / 8>{arrays, gather_offsets}, n_main, guard.mode());
+        walk_blocks<F>(strided_walk::Vector<B / 8>{arrays, strided_walk::GatherOffsets(inca)},
+                       n_main, guard.mode());
     }
     // Scalar tail: one element in every lane, the same formula, the special-lane step on lane 0.
     for (int32_t i = n_main < 0 ? 0 : n_main; i < n; ++i) {

@@ -1,4 +1,7 @@
+#include <cstdint>
+
 #include "entry/entry_table.h"
+#include "frame/guard.h"
 #include "services/services.h"
 #include "vecmath.h"
 
@@ -12,23 +15,35 @@ struct ThreadReporting {
 };
 thread_local ThreadReporting reporting;
 
+// The handler runs inside the kernel's floating-point setting; should it change the rounding,
+// the masks or the flush bits, the fence puts the kernel's setting back before the kernel goes on.
 void deliver(const vecmath_report& report) {
     reporting.status |= 1u << report.status;
-    if (reporting.handler != nullptr) reporting.handler(&report, reporting.user);
+    if (reporting.handler != nullptr) {
+        const CalloutFence fence;
+        reporting.handler(&report, reporting.user);
+    }
+}
+
+// The 32-bit index of the report: the element number where it fits, INT32_MAX beyond (only the
+// elements from 2^31 on of a unit-stride call), so that a handler that still reads `index`
+// stays inside the arrays, which then hold more than 2^31 elements.
+int32_t index_of(uint32_t element) {
+    return element <= INT32_MAX ? static_cast<int32_t>(element) : INT32_MAX;
 }
 
 }  // namespace
 
 // A one-input, one-result kernel passes its arrays twice (a1 = a2, r1 = r2); the report carries
 // the first of each.
-void report_unit(int32_t status, int32_t index, const float* a1, const float*, float* r1, float*,
-                 char* name) {
-    deliver({status, index, a1, 1, r1, 1, name});
+void report_unit(int32_t status, uint32_t index, float input, const float* a1, const float*,
+                 float* r1, float*, char* name) {
+    deliver({status, index_of(index), a1, 1, r1, 1, name, index, input});
 }
 
-void report_strided(int32_t status, int32_t index, const float* a1, int32_t inca1, const float*,
-                    int32_t, float* r1, int32_t incr1, float*, int32_t, char* name) {
-    deliver({status, index, a1, inca1, r1, incr1, name});
+void report_strided(int32_t status, int32_t index, float input, const float* a1, int32_t inca1,
+                    const float*, int32_t, float* r1, int32_t incr1, float*, int32_t, char* name) {
+    deliver({status, index, a1, inca1, r1, incr1, name, index, input});
 }
 
 void raise_status(int32_t status) { reporting.status |= 1u << status; }

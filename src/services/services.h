@@ -15,11 +15,14 @@ uint32_t current_mode();
 using ModeSource = uint32_t (*)();
 extern ModeSource mode_source;
 
-// One report per element whose special-value routine returned a non-zero status. The handler
-// may overwrite the element's result; the kernel reads it back afterwards.
-void report_unit(int32_t status, int32_t index, const float* a1, const float* a2, float* r1,
-                 float* r2, char* name);
-void report_strided(int32_t status, int32_t index, const float* a1, int32_t inca1,
+// One report per element whose special-value routine returned a non-zero status: the element
+// number (unsigned for unit-stride calls, whose count may reach 2^32 - 1) and the element's input
+// value, which an in-place call has already overwritten with the provisional result. The handler
+// may overwrite the element's result; the kernel reads it back afterwards. Whatever the handler
+// does to the floating-point control state is undone when it returns.
+void report_unit(int32_t status, uint32_t index, float input, const float* a1, const float* a2,
+                 float* r1, float* r2, char* name);
+void report_strided(int32_t status, int32_t index, float input, const float* a1, int32_t inca1,
                     const float* a2, int32_t inca2, float* r1, int32_t incr1, float* r2,
                     int32_t incr2, char* name);
 

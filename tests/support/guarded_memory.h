@@ -1,9 +1,11 @@
-// Float arrays placed so that their last element ends exactly at an inaccessible page: any read
-// or write past it faults at once.
+// Memory whose inaccessible pages catch a walk that strays: float arrays that end exactly at an
+// inaccessible page, and large reservations in which only the pages a walk lands on are open
+// (strides of gigabytes, element numbers past 2^31).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vecmath::test {
 
@@ -25,6 +27,31 @@ private:
     size_t mapped_bytes_;
     unsigned char* mapping_;
     float* end_;
+};
+
+// A large reservation of inaccessible address space in which single pages are opened for
+// reading and writing on demand. A walk with strides of gigabytes lands on a few of its pages;
+// an access anywhere else faults.
+class SparseRegion {
+public:
+    explicit SparseRegion(size_t bytes);
+    ~SparseRegion();
+    SparseRegion(const SparseRegion&) = delete;
+    SparseRegion& operator=(const SparseRegion&) = delete;
+
+    float* begin() const { return reinterpret_cast<float*>(base_); }
+    float* end() const { return reinterpret_cast<float*>(base_ + bytes_); }
+    // Makes the page holding p readable and writable (new pages read as zero).
+    void open_page_of(const float* p);
+    // The pages opened so far, as float ranges [first, first + floats_per_page()).
+    const std::vector<float*>& open_pages() const { return open_; }
+    size_t floats_per_page() const { return page_ / sizeof(float); }
+
+private:
+    unsigned char* base_;
+    size_t bytes_;
+    size_t page_;
+    std::vector<float*> open_;
 };
 
 }  // namespace vecmath::test
