@@ -144,7 +144,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="10^3 and 10^6 elements, 3 rounds")
     parser.add_argument("--json", metavar="PATH", help="write the figures to PATH")
     options = parser.parse_args()
-    sizes, rounds = (SIZES[:2], 3) if options.quick else (SIZES, 7)
+    sizes, rounds = (SIZES[:2], 3) if options.quick else (SIZES, 9)
     rng = np.random.default_rng(1)
     functions = [f for f in vecmath.FUNCTIONS if any((f, l) in vecmath.ufuncs for l in vecmath.LEVELS)]
     results = {

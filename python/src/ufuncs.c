@@ -142,10 +142,10 @@ static unsigned flags_of_status(uint32_t status) {
 
 /* NumPy clears the flags before a ufunc call and reads them after it. The flags this call leaves
  * are those it found (earlier pieces of the same ufunc call) and one per status the library
- * reported: the library decides what is an error (quiet range mode, for one, returns +inf and +0
- * without a report although the arithmetic overflowed), not the arithmetic that computed it. The
- * loop holds no Python object and calls no Python API, so numpy may run it without the GIL: it
- * releases the GIL around the loop for calls over 500 elements. */
+ * reported: the library decides what is an error, not the arithmetic that computed it (e^x of a
+ * subnormal x raises the underflow flag on its way to 1, a signalling NaN the invalid flag, and
+ * neither is reported). The loop holds no Python object and calls no Python API, so numpy may
+ * run it without the GIL: it releases the GIL around the loop for calls over 500 elements. */
 static void float32_loop(char** args, npy_intp const* dimensions, npy_intp const* steps,
                          void* data) {
     const kernel_pair* k = data;
@@ -178,7 +178,7 @@ static int resolve_float32(PyUFuncObject* ufunc, NPY_CASTING casting, PyArrayObj
     PyArray_Descr* input = PyArray_DESCR(operands[0]);
     PyArray_Descr* float32 = PyArray_DescrFromType(NPY_FLOAT);
     const int input_is_the_cause = type_tup == NULL && PyErr_ExceptionMatches(PyExc_TypeError) &&
-                                   strchr("biuf", input->kind) != NULL &&
+                                   memchr("biuf", input->kind, 4) != NULL &&
                                    !PyArray_CanCastTypeTo(input, float32, NPY_SAFE_CASTING);
     Py_DECREF(float32);
     if (!input_is_the_cause) return -1;
