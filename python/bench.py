@@ -4,8 +4,8 @@ elements, contiguous (out= a preallocated array) and as stride-2 views (input an
 element of arrays twice as long), and the cost of one call on 8 elements. Prints a table; --json
 writes the figures for docs/performance.md (tools/report.sh --python).
 
-Each figure is the median over rounds; in each round every variant runs once in turn on the same
-arrays, repeated until it has taken about 2 ms.
+Each figure is the fastest of several rounds (other work on the machine only ever adds time); in
+each round every variant runs once in turn on the same arrays, repeated for about 2 ms.
 
 usage: bench.py [--quick] [--json PATH]
 """
@@ -13,7 +13,6 @@ import argparse
 import datetime
 import json
 import platform
-import statistics
 import sys
 import time
 
@@ -73,14 +72,15 @@ def per_call(call, repeats):
     return (time.perf_counter() - start) / repeats
 
 
-def median_times(calls, rounds):
-    """Median seconds per call of each variant; in each round every variant runs once in turn."""
+def fastest_times(calls, rounds):
+    """Seconds per call of each variant in its fastest round; in each round every variant runs
+    once in turn."""
     repeats = {name: max(1, int(SAMPLE_SECONDS / per_call(call, 1))) for name, call in calls.items()}
     samples = {name: [] for name in calls}
     for _ in range(rounds):
         for name, call in calls.items():
             samples[name].append(per_call(call, repeats[name]))
-    return {name: statistics.median(s) for name, s in samples.items()}
+    return {name: min(s) for name, s in samples.items()}
 
 
 def variants(function):
@@ -98,7 +98,7 @@ def measure_function(function, sizes, rounds, rng):
             out = np.empty(n * stride, np.float32)[::stride]
             calls = {label: (lambda u=ufunc: u(x, out=out)) for label, ufunc in variants(function)}
             with np.errstate(all="ignore"):
-                times = median_times(calls, rounds)
+                times = fastest_times(calls, rounds)
             for label, seconds in times.items():
                 rows.append({"function": function, "size": n, "stride": stride, "variant": label,
                              "ns_per_element": seconds * 1e9 / n})
@@ -110,7 +110,7 @@ def measure_overhead(rounds):
     x = np.linspace(-1.0, 1.0, 8, dtype=np.float32)
     calls = {"numpy.exp": lambda: np.exp(x), "vecmath.exp": lambda: vecmath.exp(x),
              "vecmath.exp_balanced": lambda: vecmath.exp_balanced(x)}
-    return {name: seconds * 1e9 for name, seconds in median_times(calls, rounds).items()}
+    return {name: seconds * 1e9 for name, seconds in fastest_times(calls, rounds).items()}
 
 
 def cpu_name():
@@ -144,7 +144,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="10^3 and 10^6 elements, 3 rounds")
     parser.add_argument("--json", metavar="PATH", help="write the figures to PATH")
     options = parser.parse_args()
-    sizes, rounds = (SIZES[:2], 3) if options.quick else (SIZES, 9)
+    sizes, rounds = (SIZES[:2], 3) if options.quick else (SIZES, 15)
     rng = np.random.default_rng(1)
     functions = [f for f in vecmath.FUNCTIONS if any((f, l) in vecmath.ufuncs for l in vecmath.LEVELS)]
     results = {

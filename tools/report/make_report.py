@@ -222,8 +222,10 @@ def python_section(run):
              "the ufuncs of the `vecmath` package against numpy's own ufunc for the same mathematics "
              "(`-` where numpy has none), called with `out=` a preallocated array, contiguous (stride 1) "
              "or as views of every other element of arrays twice as long, input and output (stride 2). "
-             f"Nanoseconds per element, median of {run['rounds']} rounds in which every variant runs "
-             "once in turn for about 2 ms.", "",
+             f"Nanoseconds per element, the fastest of {run['rounds']} rounds in which every variant "
+             "runs once in turn for about 2 ms. The three levels of a rounding function run one kernel "
+             "(rint: two), so their spread shows how much the figures of one run move on a shared "
+             "machine; re-take them with `tools/report.sh --python` on an otherwise idle machine.", "",
              f"- Measured: {run['date']}",
              f"- CPU: {run['cpu']}",
              f"- Python {run['python']}, NumPy {run['numpy']}", "",
