@@ -5,6 +5,7 @@
 #                             under the flush mode -> docs/data/accuracy-flush/FN.json
 #   --sample FN[,FN...]       sampled accuracy (1e6 random inputs), for functions still landing
 #   --bench                   the full benchmark -> docs/data/performance.json
+#   --python                  the NumPy package against numpy (python/bench.py) -> docs/data/python.json
 set -eu
 cd "$(dirname "$0")/.."
 python=/usr/bin/python3
@@ -34,6 +35,11 @@ while [ $# -gt 0 ]; do
     --bench)
         build
         build/bench/vecmath-bench --json docs/data/performance.json
+        shift ;;
+    --python)
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVECMATH_PYTHON=ON -DPython3_EXECUTABLE="$python" >/dev/null
+        cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target vecmath_python >/dev/null
+        PYTHONPATH="$PWD/build/python" "$python" python/bench.py --json docs/data/python.json
         shift ;;
     *)
         echo "report.sh: unknown option '$1'" >&2

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""vecmath's ufuncs against numpy's own, per function: time per element at 10^3, 10^6 and 10^7
+elements, contiguous (out= a preallocated array) and as stride-2 views (input and out= every other
+element of arrays twice as long), and the cost of one call on 8 elements. Prints a table; --json
+writes the figures for docs/performance.md (tools/report.sh --python).
+
+Each figure is the fastest of several rounds (other work on the machine only ever adds time); in
+each round every variant runs once in turn on the same arrays, repeated for about 2 ms.
+
+usage: bench.py [--quick] [--json PATH]
+"""
+import argparse
+import datetime
+import json
+import platform
+import sys
+import time
+
+import numpy as np
+
+import vecmath
+
+# numpy's ufunc for the same mathematics, where numpy has one.
+NUMPY = {
+    "ceil": np.ceil, "floor": np.floor, "nearbyint": np.rint, "rint": np.rint, "trunc": np.trunc,
+    "maskadd": np.absolute, "inv": np.reciprocal, "sqrt": np.sqrt, "cbrt": np.cbrt,
+    "exp": np.exp, "ln": np.log, "log10": np.log10, "cos": np.cos, "sin": np.sin, "tan": np.tan,
+    "acos": np.arccos, "acosh": np.arccosh, "asin": np.arcsin, "asinh": np.arcsinh,
+    "atan": np.arctan, "atanh": np.arctanh, "cosh": np.cosh, "sinh": np.sinh, "tanh": np.tanh,
+}
+
+# Where the arguments come from: uniform in [lo, hi], or with a uniform exponent over
+# |x| in [lo, hi] ("log"), with a random sign when signed.
+LINEAR, LOG = "linear", "log"
+DOMAINS = {
+    **{f: (LINEAR, -1000.0, 1000.0, False)
+       for f in ("ceil", "floor", "frac", "nearbyint", "rint", "round", "trunc", "maskadd")},
+    "inv": (LOG, 1e-30, 1e30, True), "sqrt": (LOG, 1e-30, 1e30, False),
+    "invsqrt": (LOG, 1e-30, 1e30, False), "cbrt": (LOG, 1e-30, 1e30, True),
+    "invcbrt": (LOG, 1e-30, 1e30, True), "exp": (LINEAR, -87.0, 88.0, False),
+    "ln": (LOG, 1e-30, 1e30, False), "log10": (LOG, 1e-30, 1e30, False),
+    "cos": (LINEAR, -100.0, 100.0, False), "sin": (LINEAR, -100.0, 100.0, False),
+    "tan": (LINEAR, -100.0, 100.0, False), "acos": (LINEAR, -1.0, 1.0, False),
+    "acosh": (LOG, 1.0, 1e30, False), "asin": (LINEAR, -1.0, 1.0, False),
+    "asinh": (LOG, 1e-30, 1e30, True), "atan": (LOG, 1e-30, 1e30, True),
+    "atanh": (LINEAR, -0.999, 0.999, False), "cosh": (LINEAR, -88.0, 88.0, False),
+    "sinh": (LINEAR, -88.0, 88.0, False), "tanh": (LINEAR, -10.0, 10.0, False),
+    "erf": (LINEAR, -4.0, 4.0, False), "erfc": (LINEAR, -4.0, 10.0, False),
+}
+
+SIZES = (10**3, 10**6, 10**7)
+STRIDES = (1, 2)
+SAMPLE_SECONDS = 0.002
+
+
+def arguments(function, n, rng):
+    kind, lo, hi, signed = DOMAINS[function]
+    if kind == LINEAR:
+        x = rng.uniform(lo, hi, n)
+    else:
+        x = np.exp(rng.uniform(np.log(lo), np.log(hi), n))
+        if signed:
+            x *= rng.choice([-1.0, 1.0], n)
+    return x.astype(np.float32)
+
+
+def per_call(call, repeats):
+    """Seconds per call of `repeats` back-to-back calls."""
+    start = time.perf_counter()
+    for _ in range(repeats):
+        call()
+    return (time.perf_counter() - start) / repeats
+
+
+def fastest_times(calls, rounds):
+    """Seconds per call of each variant in its fastest round; in each round every variant runs
+    once in turn."""
+    repeats = {name: max(1, int(SAMPLE_SECONDS / per_call(call, 1))) for name, call in calls.items()}
+    samples = {name: [] for name in calls}
+    for _ in range(rounds):
+        for name, call in calls.items():
+            samples[name].append(per_call(call, repeats[name]))
+    return {name: min(s) for name, s in samples.items()}
+
+
+def variants(function):
+    """(label, ufunc) of numpy's counterpart and of every level this build provides."""
+    found = [("numpy", NUMPY[function])] if function in NUMPY else []
+    return found + [(level, vecmath.ufuncs[function, level])
+                    for level in vecmath.LEVELS if (function, level) in vecmath.ufuncs]
+
+
+def measure_function(function, sizes, rounds, rng):
+    rows = []
+    for n in sizes:
+        for stride in STRIDES:
+            x = arguments(function, n * stride, rng)[::stride]
+            out = np.empty(n * stride, np.float32)[::stride]
+            calls = {label: (lambda u=ufunc: u(x, out=out)) for label, ufunc in variants(function)}
+            with np.errstate(all="ignore"):
+                times = fastest_times(calls, rounds)
+            for label, seconds in times.items():
+                rows.append({"function": function, "size": n, "stride": stride, "variant": label,
+                             "ns_per_element": seconds * 1e9 / n})
+    return rows
+
+
+def measure_overhead(rounds):
+    """One call on 8 contiguous elements, result allocated by the call as most code does."""
+    x = np.linspace(-1.0, 1.0, 8, dtype=np.float32)
+    calls = {"numpy.exp": lambda: np.exp(x), "vecmath.exp": lambda: vecmath.exp(x),
+             "vecmath.exp_balanced": lambda: vecmath.exp_balanced(x)}
+    return {name: seconds * 1e9 for name, seconds in fastest_times(calls, rounds).items()}
+
+
+def cpu_name():
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def print_table(results):
+    print(f"\nper-call cost on 8 elements (ns): " + ", ".join(
+        f"{name} {ns:.0f}" for name, ns in results["overhead"].items()))
+    print(f"\n{'function':<10} {'size':>9} {'stride':>6} | ns per element: {'numpy':>8} "
+          f"{'accurate':>9} {'balanced':>9} {'fast':>8} | numpy / balanced")
+    table = {}
+    for r in results["rows"]:
+        table.setdefault((r["function"], r["size"], r["stride"]), {})[r["variant"]] = r["ns_per_element"]
+    for (function, size, stride), t in table.items():
+        cells = " ".join(f"{t[v]:>{w}.3f}" if v in t else f"{'-':>{w}}"
+                         for v, w in (("numpy", 8), ("accurate", 9), ("balanced", 9), ("fast", 8)))
+        ratio = f"{t['numpy'] / t['balanced']:.2f}" if "numpy" in t and "balanced" in t else "-"
+        print(f"{function:<10} {size:>9} {stride:>6} | {'':>15} {cells} | {ratio:>8}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--quick", action="store_true", help="10^3 and 10^6 elements, 3 rounds")
+    parser.add_argument("--json", metavar="PATH", help="write the figures to PATH")
+    options = parser.parse_args()
+    sizes, rounds = (SIZES[:2], 3) if options.quick else (SIZES, 15)
+    rng = np.random.default_rng(1)
+    functions = [f for f in vecmath.FUNCTIONS if any((f, l) in vecmath.ufuncs for l in vecmath.LEVELS)]
+    results = {
+        "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+        "cpu": cpu_name(), "python": platform.python_version(), "numpy": np.__version__,
+        "rounds": rounds, "overhead": measure_overhead(rounds), "rows": [],
+    }
+    for function in functions:
+        results["rows"] += measure_function(function, sizes, rounds, rng)
+        print(f"measured {function}", file=sys.stderr)
+    print_table(results)
+    if options.json:
+        with open(options.json, "w") as out:
+            json.dump(results, out, indent=1)
+            out.write("\n")
+
+
+if __name__ == "__main__":
+    main()
