@@ -12,7 +12,7 @@
 #include <fstream>
 #include <limits>
 
-#include "vecmath.h"
+#include "vecmath_records.h"
 
 namespace vecmath::tools {
 

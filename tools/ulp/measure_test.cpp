@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "measure.h"
-#include "vecmath.h"
+#include "vecmath_records.h"
 
 namespace vecmath::tools {
 namespace {
