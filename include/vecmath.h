@@ -124,6 +124,9 @@ typedef void (*vecmath_report_handler)(const vecmath_report* report, void* user)
 
 /* Installs the calling thread's handler; NULL removes it. */
 VECMATH_API void vecmath_set_report_handler(vecmath_report_handler handler, void* user);
+/* The calling thread's handler (NULL if none) and, when user is not NULL, its user pointer in
+ * *user: what a caller that installs its own handler for a while needs to put back afterwards. */
+VECMATH_API vecmath_report_handler vecmath_get_report_handler(void** user);
 
 /* ---- Functions --------------------------------------------------------------------------- */
 

@@ -15,8 +15,8 @@ FUNCTIONS = ("ceil floor frac nearbyint rint round trunc maskadd inv sqrt invsqr
              "exp ln log10 cos sin tan acos acosh asin asinh atan atanh cosh sinh tanh erf "
              "erfc").split()
 SERVICES = {"vecmath_mode", "vecmath_set_mode", "vecmath_status", "vecmath_clear_status",
-            "vecmath_set_report_handler", "vecmath_entry_point", "vecmath_entry_table",
-            "vecmath_version", "vecmath_cpu_supported"}
+            "vecmath_set_report_handler", "vecmath_get_report_handler", "vecmath_entry_point",
+            "vecmath_entry_table", "vecmath_version", "vecmath_cpu_supported"}
 VERSION_NODE = "VECMATH_1.0"
 
 
