@@ -171,12 +171,12 @@ TEST(Digest, EveryAvailableKernelOverTheFixedInputs) {
                     strided_outcome.add_to(digest);
                     ++calls;
                 }
-                // The two forms compute the same function with the same constants: the same bits
-                // and the same reports, element by element (the flags may differ, because the
-                // lanes padding a partial block are not the same in the two walks).
+                // The two forms compute the same function with the same constants: the same bits,
+                // the same reports element by element and the same flags.
                 if (unit && strided) {
                     EXPECT_EQ(strided_outcome.results, unit_outcome.results);
                     EXPECT_EQ(strided_outcome.reports, unit_outcome.reports);
+                    EXPECT_EQ(strided_outcome.flags, unit_outcome.flags);
                 }
             }
         }

@@ -293,6 +293,40 @@ TEST_F(Exp, FlagsReachTheCaller) {
     }
 }
 
+// e^x is never a float for x != 0, so every subnormal or zero result (status 4) is an inexact
+// tiny one and raises underflow, also where the last scaling into the subnormal range happens to
+// be exact (the first patterns below the normal bound, at levels 2 and 0).
+TEST_F(Exp, UnderflowFlagWithEverySubnormalResult) {
+    vecmath_set_report_handler(nullptr, nullptr);
+    for (const Level& l : kLevels) {
+        for (uint32_t b = bits(below(kNormalBound)); b <= bits(below(kUnderflowBound)); ++b) {
+            const float x = from_bits(b);
+            float r;
+            clear_flags();
+            l.unit(1, &x, &r);
+            ASSERT_EQ(flags() & kUnderflow, kUnderflow) << l.name << " x = " << std::hexfloat << x;
+        }
+    }
+}
+
+// Where e^x rounds to 1 the result is 1 or within the level's bound, and nothing in the formulas
+// falls below the normal range: no underflow or denormal-operand flag for a normal argument.
+TEST_F(Exp, TinyArgumentsRaiseNoUnderflow) {
+    std::vector<float> a;
+    for (uint32_t b = 0x00800000u; b <= 0x33800000u; b += 4093) {
+        a.push_back(from_bits(b));
+        a.push_back(-from_bits(b));
+    }
+    for (const Level& l : kLevels) {
+        clear_flags();
+        const std::vector<float> r = run(l, a);
+        EXPECT_EQ(flags() & (kUnderflow | kDenormal), 0u) << l.name;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_TRUE(accurate(l.level, a[i], r[i])) << l.name << " x = " << std::hexfloat << a[i];
+        }
+    }
+}
+
 TEST_F(Exp, FlushModeFlushesSubnormalResultsAndStillReportsThem) {
     vecmath_set_mode(VECMATH_MODE_FTZDAZ);
     for (const Level& l : kLevels) {

@@ -54,22 +54,11 @@ double ulp_error(float got, double want) {
     return std::fabs(got - want) / std::ldexp(1.0, exponent - 24);
 }
 
-// The accurate common logarithm carries E log10(2) and its table rows in pairs of singles, so
-// next to 1 its absolute error (about 1e-13) is many ULP of the tiny result: measured over all
-// inputs, it exceeds 1 ULP only on this interval (0.99999785 to 1.0000161), by at most 25.1 ULP.
-constexpr uint32_t kLog10NearOneFirst = 0x3F7FFFDC, kLog10NearOneLast = 0x3F800087;
-constexpr double kLog10NearOneUlp = 25.1;
-
 // The bound of a level: ULP for levels 1 and 0, relative error for level 2.
 bool within_bound(const Function& f, int level, float x, float got) {
     const double want = f.reference(x);
     if (level == 2) return std::fabs(got - want) <= std::ldexp(std::fabs(want), -11);
-    if (level == 0) return ulp_error(got, want) <= 4.0;
-    const uint32_t b = bits(x);
-    if (std::string(f.name) == "log10" && b >= kLog10NearOneFirst && b <= kLog10NearOneLast) {
-        return ulp_error(got, want) <= kLog10NearOneUlp;
-    }
-    return ulp_error(got, want) <= 1.0;
+    return ulp_error(got, want) <= (level == 0 ? 4.0 : 1.0);
 }
 
 bool same(float got, float want) {
@@ -222,6 +211,9 @@ TEST_F(Logarithms, AccuracyAgainstDoubleReference) {
     std::vector<float> x;
     for (uint32_t b = 0x00800000; b < 0x7F800000; b += 4099) x.push_back(from_bits(b));
     for (uint32_t b = 0x3F7F0000; b < 0x3F810000; b += 7) x.push_back(from_bits(b));
+    // Every single next to 1, where the result is tiny against the absolute error of a formula
+    // that carries E log10(2) and the table rows in pairs of singles.
+    for (uint32_t b = 0x3F7FFE00; b < 0x3F800200; ++b) x.push_back(from_bits(b));
     std::vector<float> r(x.size());
     for (const Function& f : kFunctions) {
         for (int level = 0; level < 3; ++level) {

@@ -384,4 +384,27 @@ TEST_F(Roots, SampledAccuracyWithinTheLevelBounds) {
     }
 }
 
+// The smallest normal inputs of sqrt: under the flush mode levels 1 and 0 keep their bounds
+// (a residual below the normal range would be flushed and its correction lost), and under IEEE
+// handling their normal results raise neither underflow nor denormal-operand flags.
+TEST_F(Roots, SqrtOfTheSmallestNormals) {
+    std::vector<float> x;
+    for (uint32_t b = 0x00800000u; b < 0x0D000000u; b += 1021) x.push_back(from_bits(b));
+    std::vector<float> r(x.size());
+    const Function& f = function("sqrt");
+    const double level_ulps[2] = {4.0, 1.0};
+    for (uint32_t mode : {0u, VECMATH_MODE_FTZDAZ}) {
+        vecmath_set_mode(mode);
+        for (int level = 0; level < 2; ++level) {
+            clear_flags();
+            f.level[level](static_cast<uint32_t>(x.size()), x.data(), r.data());
+            EXPECT_EQ(flags() & (kUnderflow | kDenormal), 0u) << "level " << level;
+            for (size_t i = 0; i < x.size(); ++i) {
+                ASSERT_LE(ulp_error(r[i], std::sqrt(double{x[i]})), level_ulps[level])
+                    << "level " << level << " mode " << mode << " x = " << std::hexfloat << x[i];
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -5,7 +5,6 @@
 // A function family supplies only a formula type F with
 //   record, level                   the entry record and accuracy level it serves
 //   unit_block, strided_block       elements per main-loop iteration (8/16/32; 2/4/8/16/32)
-//   fill                            an ordinary argument, written into unused lanes
 //   eval(x)                         the eight-lane formula
 // and, when the function has special lanes,
 //   name                            the FunctionName passed to the reporter (writable char[])
@@ -13,6 +12,12 @@
 //   special_value(in, out)          the scalar routine for such a lane, returning a status
 //   settle_in_vector(mode, x, y, m) optional: resolves some special lanes (bit mask m) in the
 //                                   vector itself before any routine runs; returns those left
+//
+// Lanes of a partial block that hold no element (the unit-stride tail, the quad walk's upper
+// half, the strided scalar tail) repeat elements of the same block instead of a fixed value: the
+// formula then raises no flag there that the elements themselves do not raise, whatever the
+// processor's approximation instructions return, so the flags of a call depend only on the values
+// of its elements. Those lanes are left out of the special-lane test's mask.
 #pragma once
 
 #include <immintrin.h>
@@ -98,14 +103,18 @@ inline uint32_t special_lanes(const __m256 (&x)[G]) {
     return lanes;
 }
 
-// The special-lane step of a computed block: lanes the test selects are settled in the vector
-// if the formula can, the rest finished one by one by the scalar routine. Unused lanes hold the
-// fill value, which the test never selects.
+// Every lane of a block of G vectors holds an element.
+template <int G>
+inline constexpr uint32_t kAllLanes = G == 4 ? ~0u : (1u << (8 * G)) - 1;
+
+// The special-lane step of a computed block: lanes the test selects among those holding elements
+// (`live`) are settled in the vector if the formula can, the rest finished one by one by the
+// scalar routine.
 template <class F, int G, class Elements>
 inline void special_lane_step(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mode,
-                              const Elements& elements) {
+                              const Elements& elements, uint32_t live = kAllLanes<G>) {
     if constexpr (HasSpecialLanes<F>) {
-        uint32_t lanes = special_lanes<F>(x);
+        uint32_t lanes = special_lanes<F>(x) & live;
         if (lanes == 0) [[likely]] return;
         if constexpr (SettlesInVector<F>) {
             uint32_t left = 0;
@@ -130,9 +139,9 @@ inline void special_lane_step(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mod
 // Computes a block of G vectors: the formula on every lane, then the special-lane step.
 template <class F, int G, class Elements>
 inline void compute_block(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mode,
-                          const Elements& elements) {
+                          const Elements& elements, uint32_t live) {
     for (int g = 0; g < G; ++g) y[g] = F::eval(x[g]);
-    special_lane_step<F>(x, y, mode, elements);
+    special_lane_step<F>(x, y, mode, elements, live);
 }
 
 // A computed block whose test selected lanes, handed from the fast loop to finish_block.
@@ -145,8 +154,20 @@ struct PendingBlock {
 template <class F, class Walk>
 [[gnu::noinline, gnu::cold]] void finish_block(const Walk& walk, typename Walk::Index i,
                                                PendingBlock<Walk::groups>& block, uint32_t mode) {
-    special_lane_step<F>(block.x, block.y, mode, walk.elements(i));
+    special_lane_step<F>(block.x, block.y, mode, walk.elements(i), Walk::live);
     walk.store(i, block.y);
+}
+
+// Whether the special-lane test selected a lane of a walk's block that holds an element (the
+// walks with partial blocks have one group of eight lanes).
+template <class Walk>
+inline bool selects_live_lane(__m256 special) {
+    if constexpr (Walk::live == kAllLanes<Walk::groups>) {
+        return !_mm256_testz_ps(special, special);
+    } else {
+        static_assert(Walk::groups == 1);
+        return (_mm256_movemask_ps(special) & Walk::live) != 0;
+    }
 }
 
 // Whole blocks from i until the first block with special lanes (left in `pending`, unstored)
@@ -171,7 +192,7 @@ template <class F, class Walk>
             y[g] = F::eval(x[g]);
             if constexpr (HasSpecialLanes<F>) special = _mm256_or_ps(special, F::special(x[g]));
         }
-        if (!_mm256_testz_ps(special, special)) [[unlikely]] {
+        if (selects_live_lane<Walk>(special)) [[unlikely]] {
             for (int g = 0; g < G; ++g) pending.x[g] = x[g], pending.y[g] = y[g];
             break;
         }
@@ -200,6 +221,7 @@ struct UnitWalk {
     using Index = uint32_t;
     static constexpr int groups = G;
     static constexpr Index step = 8 * G;
+    static constexpr uint32_t live = kAllLanes<G>;
     const float* a;
     float* r;
 
@@ -238,15 +260,16 @@ void unit_stride(uint32_t n, const float* a, float* r) {
     } else {
         walk_blocks<F>(UnitWalk<B / 8>{a, r}, n_main, guard.mode());
     }
-    const __m256 fill = _mm256_set1_ps(F::fill);
     for (uint32_t i = n_main; i < n; i += 8) {
         const uint32_t m = n - i < 8 ? n - i : 8;
         const __m256i load_mask = _mm256_load_si256(
             reinterpret_cast<const __m256i*>(tail_load_masks[m]));
-        const __m256 x[1] = {_mm256_blendv_ps(fill, _mm256_maskload_ps(a + i, load_mask),
+        // Lanes m to 7 repeat element i.
+        const __m256 x[1] = {_mm256_blendv_ps(_mm256_broadcast_ss(a + i),
+                                              _mm256_maskload_ps(a + i, load_mask),
                                               _mm256_castsi256_ps(load_mask))};
         __m256 y[1];
-        compute_block<F>(x, y, guard.mode(), UnitElements{a, r, i});
+        compute_block<F>(x, y, guard.mode(), UnitElements{a, r, i}, (1u << m) - 1);
         _mm256_maskstore_ps(
             r + i, _mm256_load_si256(reinterpret_cast<const __m256i*>(tail_store_masks[m])), y[0]);
         if (m < 8) break;  // also keeps i + 8 from wrapping for counts near 2^32
@@ -271,11 +294,13 @@ struct Arrays {
     StridedElements elements(int32_t i) const { return {a, inca, r, incr, i}; }
 };
 
-// Pair walk, for functions without special lanes: lanes 0 and 1 hold elements, the rest zero.
+// Pair walk, for functions without special lanes: lanes 0 and 1 hold elements, the rest zero
+// (every function walked this way computes zero without a flag).
 struct Pair : Arrays {
     using Index = int32_t;
     static constexpr int groups = 1;
     static constexpr Index step = 2;
+    static constexpr uint32_t live = 0x3;
 
     void load(Index i, __m256 (&x)[1]) const {
         x[0] = _mm256_zextps128_ps256(_mm_setr_ps(*at(a, i, inca), *at(a, i + 1, inca), 0, 0));
@@ -287,18 +312,18 @@ struct Pair : Arrays {
     }
 };
 
-// Quad walk: four elements loaded one by one into lanes 0 to 3 (the other lanes hold the fill
-// value) and stored in ascending order.
+// Quad walk: four elements loaded one by one into lanes 0 to 3 (repeated in lanes 4 to 7) and
+// stored in ascending order.
 struct Quad : Arrays {
     using Index = int32_t;
     static constexpr int groups = 1;
     static constexpr Index step = 4;
-    __m256 fill;
+    static constexpr uint32_t live = 0xF;
 
     void load(Index i, __m256 (&x)[1]) const {
         const __m128 low = _mm_setr_ps(*at(a, i, inca), *at(a, i + 1, inca),
                                        *at(a, i + 2, inca), *at(a, i + 3, inca));
-        x[0] = _mm256_insertf128_ps(fill, low, 0);
+        x[0] = _mm256_set_m128(low, low);
     }
     void store(Index i, const __m256 (&y)[1]) const {
         alignas(32) float out[8];
@@ -314,6 +339,7 @@ struct Vector : Arrays {
     using Index = int32_t;
     static constexpr int groups = G;
     static constexpr Index step = 8 * G;
+    static constexpr uint32_t live = kAllLanes<G>;
     __m256i gather_offsets;  // inca * (0, 1, ..., 7)
 
     void load(Index i, __m256 (&x)[G]) const {
@@ -355,24 +381,22 @@ void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
         return;
     }
     FpEnvGuard guard;
-    const __m256 fill = _mm256_set1_ps(F::fill);
     const strided_walk::Arrays arrays{a, inca, r, incr};
     const int32_t n_main = n & ~(B - 1);
     if constexpr (B == 2) {
         walk_blocks<F>(strided_walk::Pair{arrays}, n_main, guard.mode());
     } else if constexpr (B == 4) {
-        walk_blocks<F>(strided_walk::Quad{arrays, fill}, n_main, guard.mode());
+        walk_blocks<F>(strided_walk::Quad{arrays}, n_main, guard.mode());
     } else {
         const __m256i gather_offsets = _mm256_mullo_epi32(
             _mm256_set1_epi32(inca), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         walk_blocks<F>(strided_walk::Vector<B / 8>{arrays, gather_offsets}, n_main, guard.mode());
     }
-    // Scalar tail: one element in lane 0, the same formula and the same special-lane step.
+    // Scalar tail: one element in every lane, the same formula, the special-lane step on lane 0.
     for (int32_t i = n_main < 0 ? 0 : n_main; i < n; ++i) {
-        const __m256 x[1] = {_mm256_blend_ps(
-            fill, _mm256_castps128_ps256(_mm_load_ss(strided_walk::at(a, i, inca))), 1)};
+        const __m256 x[1] = {_mm256_broadcast_ss(strided_walk::at(a, i, inca))};
         __m256 y[1];
-        compute_block<F>(x, y, guard.mode(), arrays.elements(i));
+        compute_block<F>(x, y, guard.mode(), arrays.elements(i), 1);
         *strided_walk::at(r, i, incr) = _mm256_cvtss_f32(y[0]);
     }
 }

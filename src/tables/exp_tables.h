@@ -93,6 +93,9 @@ struct exp_a1 {
     static constexpr float a4 = 0x1.552922p-5f;
     // Special lanes: |x| beyond 126 ln2 rounded down, infinities and NaNs.
     static constexpr float T1 = 0x1.5d589ep+6f;
+    // e^x rounds to 1 for |x| < 2^-25, half the spacing of the singles below 1: the formula
+    // runs on 0 there (its r^2 would underflow for the smallest x).
+    static constexpr float T_one = 0x1p-25f;
     // Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly what
     // the special routine gives there.
     static constexpr float T_hi = 0x1.62e42ep+6f;

@@ -253,6 +253,19 @@ struct log10_a1 {
         -0x1.26bc5ep+0f,
         0x1.c46f8ep+0f,
     };
+    // Next to 1 the vector formula's absolute error, about 1e-13, is too large for the tiny
+    // result: patterns near_one_lo ... near_one_hi are special lanes, and the routine forms
+    // log10(1 + f), f = x - 1 exact, as g1 f + g2 f^2 + g3 f^3 in double, the series of
+    // ln(1 + f) / ln 10 to f^3 (|f| < 2^-15.9: the rest is below 2^-49 relative).
+    static constexpr int32_t near_one_lo = 0x3F7FFFDC;
+    static constexpr int32_t near_one_hi = 0x3F800087;
+    // g[0] is 0, g[i] multiplies the i-th power
+    static constexpr double g[4] = {
+        0x0p+0,
+        0x1.bcb7b1526e50ep-2,
+        -0x1.bcb7b1526e50ep-3,
+        0x1.287a7636f435fp-3,
+    };
     // Rows (Y_n, y_n), Y_n + y_n = log10(K/n) - 118 (L_hi + L_lo), n = 111 ... 222, at byte
     // (bits(n) >> 13) - (bits(111) >> 13): 16 bytes apart below 128, 8 from there on.
     // The rows of 222 (exponent of 1) and 111 (exponent of 1/2), with L_lo and d2, are tuned for

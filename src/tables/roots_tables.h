@@ -139,6 +139,8 @@ alignas(64) inline constexpr double sqrt_a2_special_seed[512] = {
 inline constexpr double sqrt_a2_special_split = 0x1.0000002p+27;
 
 // sqrt, level 1: seeds 1/sqrt(m2) of the special-value routine.
+inline constexpr float sqrt_a1_c1 = -0x1.000008p-1f;
+inline constexpr float sqrt_a1_c2 = 0x1.800012p-2f;
 alignas(64) inline constexpr double sqrt_a1_special_seed[512] = {
     0x1.ff802fec08bc1p-1, 0x1.fe81ade6c1085p-1, 0x1.fd84a6512d1c8p-1, 0x1.fc89158511717p-1,
     0x1.fb8ef7e8c2ecdp-1, 0x1.fa9649eeef7a3p-1, 0x1.f99f081667cd1p-1, 0x1.f8a92ee9ea45cp-1,

@@ -26,7 +26,6 @@ struct Probe {
     static constexpr uint32_t record = kProbeRecord, level = 0;
     static constexpr uint32_t unit_block = UnitBlock;
     static constexpr int32_t strided_block = StridedBlock;
-    static constexpr float fill = 0.5f;
     static inline char name[] = "probe";
     static __m256 eval(__m256 x) { return _mm256_add_ps(x, _mm256_set1_ps(1000.0f)); }
     static __m256 special(__m256 x) { return _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OQ); }
@@ -43,7 +42,6 @@ struct PlainProbe {
     static constexpr uint32_t record = kProbeRecord, level = 0;
     static constexpr uint32_t unit_block = UnitBlock;
     static constexpr int32_t strided_block = StridedBlock;
-    static constexpr float fill = 0.5f;
     static __m256 eval(__m256 x) { return _mm256_add_ps(x, _mm256_set1_ps(1000.0f)); }
 };
 

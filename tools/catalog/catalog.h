@@ -49,6 +49,7 @@ struct Function {
     const char* name;
     int record;
     bool exact;                                           // every result exactly representable
+    bool inexact_when_not_integral;                       // raises inexact for non-integral inputs
     double (*reference)(double);                          // glibc double: ~2^-52 relative
     int (*mpfr_reference)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
     bool (*exact_result)(float x);                        // true value representable (inexact fns)

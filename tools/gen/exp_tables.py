@@ -270,6 +270,9 @@ emit(f"    static constexpr float C2 = {f32(v2)};")
 for i, v in enumerate(a):
     emit(f"    static constexpr float a{i + 2} = {f32(v)};")
 vector_bound(f"float T1 = {f32(VECTOR_BOUND)}")
+emit("    // e^x rounds to 1 for |x| < 2^-25, half the spacing of the singles below 1: the formula")
+emit("    // runs on 0 there (its r^2 would underflow for the smallest x).")
+emit(f"    static constexpr float T_one = {f32(2.0 ** -25)};")
 quiet_range_constants()
 emit("")
 # Level 1, special routine.

@@ -232,6 +232,9 @@ LOG10_S2_GRID = 10  # l_hi on the grid 2^-10 (11 bits) and r with 12 bits: l_hi 
 LOG10_S2 = 2.0 ** (23 - LOG10_S2_GRID)
 LOG10_R_BITS = 12
 REDUCED_BOUND = 0.0023  # |t| = |n m - K| <= 2^-8 (1/2 + 2^-9 K 1.5 2^-12) < 0.00228
+# The singles next to 1 where the level-1 vector formula, whose absolute error there is about
+# 1e-13, exceeds 1 ULP of the tiny result (found by the exhaustive sweep): the routine takes them.
+NEAR_ONE_LO, NEAR_ONE_HI = 0x3F7FFFDC, 0x3F800087
 TABLE_FIRST, TABLE_LAST = 111, 222
 
 
@@ -432,6 +435,14 @@ def write_log10():
             f"    static constexpr float L_hi = {f32(L_HI)};",
             f"    static constexpr float L_lo = {f32(l_lo)};  // moved from nearest, see the rows"]
     out += [coefficients("float", "d", d, f32, "d[0] unused, ")]
+    near_one = [double(mpf((-1) ** (k + 1)) / (k * LN10)) for k in range(1, 4)]
+    out += ["    // Next to 1 the vector formula's absolute error, about 1e-13, is too large for the tiny",
+            "    // result: patterns near_one_lo ... near_one_hi are special lanes, and the routine forms",
+            "    // log10(1 + f), f = x - 1 exact, as g1 f + g2 f^2 + g3 f^3 in double, the series of",
+            "    // ln(1 + f) / ln 10 to f^3 (|f| < 2^-15.9: the rest is below 2^-49 relative).",
+            f"    static constexpr int32_t near_one_lo = 0x{NEAR_ONE_LO:08X};",
+            f"    static constexpr int32_t near_one_hi = 0x{NEAR_ONE_HI:08X};"]
+    out += [coefficients("double", "g", [0.0] + near_one, f64, "g[0] is 0, ")]
     out += ["    // Rows (Y_n, y_n), Y_n + y_n = log10(K/n) - 118 (L_hi + L_lo), n = 111 ... 222, at byte",
             "    // (bits(n) >> 13) - (bits(111) >> 13): 16 bytes apart below 128, 8 from there on.",
             "    // The rows of 222 (exponent of 1) and 111 (exponent of 1/2), with L_lo and d2, are tuned for",

@@ -88,6 +88,11 @@ def sqrt_seed():
             for p in (0, 1) for f in range(256)]
 
 
+# sqrt level 1: sqrt(x) = x y0 (1 + e)^(-1/2) with e = x y0^2 - 1, formed almost exactly, within
+# [-2^-10, 2^-10] like invsqrt's; e*(c1 + c2 e) approximates (1 + e)^(-1/2) - 1 there.
+SQRT_A1 = fpminimax("(1 + x)^(-1/2) - 1", [1, 2], "single", "-2^-10", "2^-10")
+
+
 # --- invsqrt.
 # Level 1: e = y0^2 x - 1 is formed almost exactly from the unrounded seed y0, whose relative
 # error of at most 1.5 * 2^-12 keeps e within [-2^-10, 2^-10]; e*(c1 + c2 e + c3 e^2)
@@ -157,6 +162,9 @@ def main():
     sq = sqrt_seed()
     for level in LEVELS:
         out.append(f"\n// sqrt, level {level}: seeds 1/sqrt(m2) of the special-value routine.\n")
+        if level == 1:
+            for k, c in enumerate(SQRT_A1, 1):
+                out.append(scalar("float", f"sqrt_a1_c{k}", c, single_literal))
         out.append(array("double", f"sqrt_a{level}_special_seed", sq, double_literal))
         out.append(scalar("double", f"sqrt_a{level}_special_split", VELTKAMP, double_literal))
 

@@ -25,6 +25,7 @@ struct Options {
     uint64_t random = 10000;
     unsigned threads = 0;
     bool peers = true;
+    bool flush = false;
     Reference reference = Reference::libm_double;
     std::string json;
 };
@@ -33,9 +34,12 @@ void usage() {
     std::puts(
         "usage: vecmath-ulp [--function all|NAME[,NAME...]] [--level all|LEVEL[,LEVEL...]]\n"
         "                   [--sample N | --exhaustive] [--threads N] [--no-peers]\n"
-        "                   [--reference libm|mpfr] [--json FILE]\n"
-        "Measures each available level (balanced 0, accurate 1, fast 2) and the peer libraries.\n"
+        "                   [--reference libm|mpfr] [--flush] [--json FILE]\n"
+        "Measures each available level (balanced 0, accurate 1, fast 2) and the peer libraries:\n"
+        "results, reports and the exception flags of every element.\n"
         "--sample N: special values, binade edges, thresholds and N random patterns (fixed seed).\n"
+        "--flush: the library under the flush mode (subnormal inputs and results read as zeros),\n"
+        "         without peers.\n"
         "Exit status: 0 every level within its bound, 1 a level out of bound, 2 bad arguments.");
 }
 
@@ -57,6 +61,7 @@ Options parse(int argc, char** argv) {
             if (t == 0 || t > 256) bad_argument(kTool, "thread count out of range", argv[i]);
             o.threads = static_cast<unsigned>(t);
         } else if (arg == "--no-peers") o.peers = false;
+        else if (arg == "--flush") o.flush = true, o.peers = false;
         else if (arg == "--reference") {
             const std::string_view r = value();
             if (r == "libm") o.reference = Reference::libm_double;
@@ -123,11 +128,12 @@ void print_row(const Function& f, const Variant& v, const Tally& t) {
     if (t.max_ulp > 0.0) std::snprintf(worst, sizeof worst, "%.9g (0x%08X)", t.worst_ulp_input,
                                        std::bit_cast<uint32_t>(t.worst_ulp_input));
     const char* verdict = v.level < 0 ? "" : (t.passes() ? "pass" : "FAIL");
-    std::printf("%-9s %-17s %12llu %10.3f  %-28s %10.3g %8llu %8llu %8llu  %-9s %s\n", f.name,
+    std::printf("%-9s %-17s %12llu %10.3f  %-28s %10.3g %8llu %8llu %8llu %8llu  %-9s %s\n", f.name,
                 v.label.c_str(), static_cast<unsigned long long>(t.inputs), t.max_ulp, worst,
                 t.max_relative, static_cast<unsigned long long>(t.special_mismatches),
                 static_cast<unsigned long long>(t.status_mismatches),
-                static_cast<unsigned long long>(t.stride_mismatches), bound_text(f, v.level).c_str(), verdict);
+                static_cast<unsigned long long>(t.stride_mismatches),
+                static_cast<unsigned long long>(t.flag_mismatches), bound_text(f, v.level).c_str(), verdict);
     if (t.special_mismatches != 0)
         std::printf("          first special-value mismatch: f(%a) = %a, expected %a\n", t.special_mismatch_input,
                     t.special_mismatch_result, t.special_mismatch_expected);
@@ -136,6 +142,10 @@ void print_row(const Function& f, const Variant& v, const Tally& t) {
                     t.status_mismatch_got, t.status_mismatch_expected);
     if (t.stride_mismatches != 0)
         std::printf("          first strided/unit-stride difference at input %a\n", t.stride_mismatch_input);
+    if (t.flag_mismatches != 0)
+        std::printf("          first flag mismatch: input %a (0x%08X) raised 0x%02X, required 0x%02X, allowed 0x%02X\n",
+                    t.flag_mismatch_input, std::bit_cast<uint32_t>(t.flag_mismatch_input), t.flag_mismatch_raised,
+                    t.flag_mismatch_rule.required, t.flag_mismatch_rule.allowed);
     if (v.level >= 0 && t.max_excess > 1.0)
         std::printf("          beyond the bound by a factor %.3g at input %a\n", t.max_excess, t.worst_excess_input);
 }
@@ -171,6 +181,7 @@ bool write_json(const std::string& path, const Options& o, const std::vector<Mea
     std::fprintf(out, "{\"tool\": \"vecmath-ulp\", \"mode\": \"%s\", \"random\": %llu, \"reference\": \"%s\",\n",
                  o.exhaustive ? "exhaustive" : "sample", static_cast<unsigned long long>(o.exhaustive ? 0 : o.random),
                  o.reference == Reference::mpfr ? "mpfr" : "libm-double");
+    std::fprintf(out, " \"subnormals\": \"%s\",\n", o.flush ? "flushed" : "ieee");
     std::fprintf(out, " \"date\": \"%s\", \"cpu\": \"%s\", \"compiler\": \"%s\",\n \"unavailable\": [",
                  utc_now().c_str(), cpu_model().c_str(), compiler_version().c_str());
     for (size_t i = 0; i < unavailable.size(); ++i) std::fprintf(out, "%s\"%s\"", i ? ", " : "", unavailable[i].c_str());
@@ -201,10 +212,11 @@ bool write_json(const std::string& path, const Options& o, const std::vector<Mea
             std::fprintf(out, ", \"max_excess\": ");
             json_number(out, t.max_excess);
             std::fprintf(out, ", \"bound\": \"%s\", \"special_mismatches\": %llu, \"status_mismatches\": %llu, "
-                              "\"stride_mismatches\": %llu, \"passes\": %s,\n     \"bins\": [",
+                              "\"stride_mismatches\": %llu, \"flag_mismatches\": %llu, \"passes\": %s,\n     \"bins\": [",
                          bound_text(*m.f, var.level).c_str(), static_cast<unsigned long long>(t.special_mismatches),
                          static_cast<unsigned long long>(t.status_mismatches),
                          static_cast<unsigned long long>(t.stride_mismatches),
+                         static_cast<unsigned long long>(t.flag_mismatches),
                          var.level < 0 ? "null" : (t.passes() ? "true" : "false"));
             for (int b = 0; b < kBins; ++b) std::fprintf(out, "%s%.4g", b ? "," : "", t.bin_max_ulp[b]);
             std::fprintf(out, "]}%s\n", v + 1 < m.variants.size() ? "," : "");
@@ -219,16 +231,16 @@ bool write_json(const std::string& path, const Options& o, const std::vector<Mea
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
-    std::printf("%s mode, %s reference, %u thread(s)\n",
+    std::printf("%s mode, %s reference, %s subnormals, %u thread(s), %s\n",
                 o.exhaustive ? "exhaustive (2^32 inputs)" : "sample", o.reference == Reference::mpfr ? "MPFR" : "glibc double",
-                o.exhaustive ? o.threads : 1u);
-    std::printf("%-9s %-17s %12s %10s  %-28s %10s %8s %8s %8s  %-9s %s\n", "function", "variant", "inputs",
-                "max ulp", "worst input", "max rel", "special", "status", "stride", "bound", "result");
+                o.flush ? "flushed" : "IEEE", o.exhaustive ? o.threads : 1u, cpu_model().c_str());
+    std::printf("%-9s %-17s %12s %10s  %-28s %10s %8s %8s %8s %8s  %-9s %s\n", "function", "variant", "inputs",
+                "max ulp", "worst input", "max rel", "special", "status", "stride", "flags", "bound", "result");
     std::vector<Measured> results;
     std::vector<std::string> unavailable;
     bool all_pass = true;
     for (const Function* f : o.functions) {
-        const Measurement m(*f, o.levels, o.peers, o.reference);
+        const Measurement m(*f, o.levels, o.peers, o.reference, o.flush);
         if (m.variants().empty() || m.variants().front().level < 0) {
             std::printf("%-9s (not in this build)\n", f->name);
             unavailable.push_back(f->name);

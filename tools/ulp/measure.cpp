@@ -7,6 +7,8 @@
 #include <limits>
 #include <random>
 
+#include <immintrin.h>
+
 #include "vecmath.h"
 
 namespace vecmath::tools {
@@ -19,11 +21,47 @@ double ulp_of(float y) {
     return std::bit_cast<double>(static_cast<uint64_t>(e - 150 + 1023) << 52);
 }
 
-Expected expect(float x, double exact) {
-    const float rounded = static_cast<float>(exact);
-    const bool special = std::isnan(x) || std::isinf(x) || std::isnan(exact) || std::isinf(exact) || exact == 0.0;
+Expected expect(float x, double exact, bool flush) {
+    float rounded = static_cast<float>(exact);
+    const bool flushed = flush && rounded != 0.0f && std::fabs(rounded) < FLT_MIN;
+    if (flushed) rounded = std::copysign(0.0f, rounded);
+    const bool special =
+        std::isnan(x) || std::isinf(x) || std::isnan(exact) || std::isinf(exact) || exact == 0.0 || flushed;
     return {exact, rounded, special, 1.0 / ulp_of(rounded),
             1.0 / std::max(std::fabs(exact), static_cast<double>(FLT_MIN))};
+}
+
+namespace {
+bool is_subnormal(float v) { return v != 0.0f && std::fabs(v) < FLT_MIN; }
+bool is_signalling_nan(float v) { return std::isnan(v) && (std::bit_cast<uint32_t>(v) & 0x00400000u) == 0; }
+}  // namespace
+
+FlagRule flag_rule(const Function& f, float x, const Expected& e, int status, bool flush) {
+    uint8_t required = 0;
+    if (is_signalling_nan(x) || status == VECMATH_STATUS_DOMAIN) required |= kInvalid;
+    if (status == VECMATH_STATUS_SINGULARITY) required |= kDivideByZero;
+    // A reported underflow is a non-zero true value too small for the range (the double
+    // reference may have underflowed to zero itself).
+    if (status == VECMATH_STATUS_UNDERFLOW) required |= kUnderflow;
+    const bool finite_input = std::isfinite(x);
+    if (finite_input && std::isinf(e.rounded) && status != VECMATH_STATUS_SINGULARITY) required |= kOverflow;
+    // Tiny: the true value is subnormal, or non-zero and rounds to zero (or is flushed to one).
+    const float unflushed = static_cast<float>(e.exact);
+    const bool tiny = finite_input && e.exact != 0.0 && std::fabs(unflushed) < FLT_MIN;
+    const bool exact_result = f.exact || (f.exact_result != nullptr && f.exact_result(x));
+    if (tiny && !exact_result) required |= kUnderflow;
+    uint8_t allowed = required;
+    // Around the smallest normal the flag depends on when tininess is detected: either is right.
+    const bool near_tiny = tiny || std::fabs(unflushed) == FLT_MIN;
+    if (!flush && (is_subnormal(x) || near_tiny)) allowed |= kDenormal | kUnderflow;
+    if (flush && near_tiny) allowed |= kUnderflow;
+    if (f.exact) {
+        if (f.inexact_when_not_integral && finite_input && std::trunc(x) != x) required |= kInexact, allowed |= kInexact;
+    } else {
+        allowed |= kInexact;
+        if (required & (kOverflow | kUnderflow)) required |= kInexact;
+    }
+    return {required, allowed};
 }
 
 Comparison compare(const Expected& e, float result, bool representable) {
@@ -69,6 +107,11 @@ void Tally::merge(const Tally& o) {
         status_mismatch_expected = o.status_mismatch_expected;
     }
     if (o.stride_mismatches != 0 && stride_mismatches == 0) stride_mismatch_input = o.stride_mismatch_input;
+    if (o.flag_mismatches != 0 && flag_mismatches == 0) {
+        flag_mismatch_input = o.flag_mismatch_input;
+        flag_mismatch_raised = o.flag_mismatch_raised;
+        flag_mismatch_rule = o.flag_mismatch_rule;
+    }
     if (o.max_ulp > max_ulp) {
         max_ulp = o.max_ulp;
         worst_ulp_input = o.worst_ulp_input;
@@ -84,11 +127,13 @@ void Tally::merge(const Tally& o) {
     special_mismatches += o.special_mismatches;
     status_mismatches += o.status_mismatches;
     stride_mismatches += o.stride_mismatches;
+    flag_mismatches += o.flag_mismatches;
     for (int b = 0; b < kBins; ++b) bin_max_ulp[b] = std::max(bin_max_ulp[b], o.bin_max_ulp[b]);
 }
 
 bool Tally::passes() const {
-    return special_mismatches == 0 && status_mismatches == 0 && stride_mismatches == 0 && max_excess <= 1.0;
+    return special_mismatches == 0 && status_mismatches == 0 && stride_mismatches == 0 && flag_mismatches == 0 &&
+           max_excess <= 1.0;
 }
 
 // ---- Blocks -------------------------------------------------------------------------------------
@@ -103,7 +148,9 @@ constexpr uint32_t kGapResult = 0x7FBADBADu;
 }  // namespace
 
 struct Workspace {
+    std::vector<float> read;  // the inputs as the library reads them (flush mode: subnormals as zeros)
     std::vector<Expected> expected_value;
+    std::vector<FlagRule> flag_rule;
     std::vector<uint8_t> representable;
     // Status codes as the report handler leaves them: kNoReport for an element without a report.
     std::vector<int8_t> expected_report, reported;
@@ -111,7 +158,8 @@ struct Workspace {
     uint64_t stray_reports = 0;  // reports whose index lies outside the call
 
     Workspace()
-        : expected_value(Measurement::kBlock), representable(Measurement::kBlock),
+        : read(Measurement::kBlock), expected_value(Measurement::kBlock), flag_rule(Measurement::kBlock),
+          representable(Measurement::kBlock),
           expected_report(Measurement::kBlock), reported(Measurement::kBlock), r(Measurement::kBlock),
           strided_in(2 * Measurement::kBlock), strided_out(2 * Measurement::kBlock) {}
 };
@@ -196,6 +244,36 @@ void tally_results(const Function& f, int level, const float* x, const float* r,
     }
 }
 
+// The caller's MXCSR for the calls: round to nearest, every exception masked, no flag raised.
+constexpr uint32_t kCallerMxcsr = 0x1F80;
+constexpr uint8_t kFlagBits = 0x3F;
+
+uint8_t raised_flags() { return static_cast<uint8_t>(_mm_getcsr() & kFlagBits); }
+
+void flag_mismatch(Tally& t, float x, uint8_t raised, FlagRule rule) {
+    if (t.flag_mismatches++ == 0) {
+        t.flag_mismatch_input = x;
+        t.flag_mismatch_raised = raised;
+        t.flag_mismatch_rule = rule;
+    }
+}
+
+// Checks the flags of one call over the block, `raised`, against every element's rule. An element
+// whose rule requires nothing and allows all that the block raised is settled by the block (its
+// own flags are among those); any other element is called on its own.
+void tally_flags(UnitKernel kernel, const float* x, uint32_t n, uint8_t raised, const Workspace& w,
+                 Tally& t) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const FlagRule rule = w.flag_rule[i];
+        if (rule.required == 0 && (raised & ~rule.allowed) == 0) continue;
+        float result;
+        _mm_setcsr(kCallerMxcsr);
+        kernel(1, &x[i], &result);
+        const uint8_t own = raised_flags();
+        if (!rule.accepts(own)) flag_mismatch(t, x[i], own, rule);
+    }
+}
+
 }  // namespace
 
 double reference_value(const Function& f, Reference reference, float x) {
@@ -213,8 +291,8 @@ double reference_value(const Function& f, Reference reference, float x) {
 }
 
 Measurement::Measurement(const Function& f, const std::vector<int>& levels, bool with_peers,
-                         Reference reference)
-    : f_(f), reference_(reference) {
+                         Reference reference, bool flush)
+    : f_(f), reference_(reference), flush_(flush) {
     for (int level : levels)
         if (available(f, level)) variants_.push_back({std::string("vecmath-") + level_name(level), level, {}});
     if (with_peers)
@@ -228,14 +306,18 @@ void Measurement::delete_workspace(Workspace* work) { delete work; }
 
 void Measurement::run_block(const float* x, uint32_t n, Workspace& w, std::vector<Tally>& tallies) const {
     for (uint32_t i = 0; i < n; ++i) {
-        w.expected_value[i] = expect(x[i], reference_value(f_, reference_, x[i]));
-        w.representable[i] = f_.exact || (f_.exact_result != nullptr && f_.exact_result(x[i]));
-        const int8_t status = static_cast<int8_t>(f_.expected_status(x[i]));
-        w.expected_report[i] = status == VECMATH_STATUS_OK ? kNoReport : status;
+        const float read = flush_ && is_subnormal(x[i]) ? std::copysign(0.0f, x[i]) : x[i];
+        w.read[i] = read;
+        w.expected_value[i] = expect(read, reference_value(f_, reference_, read), flush_);
+        w.representable[i] = f_.exact || (f_.exact_result != nullptr && f_.exact_result(read));
+        const int status = f_.expected_status(read);
+        w.expected_report[i] = status == VECMATH_STATUS_OK ? kNoReport : static_cast<int8_t>(status);
+        w.flag_rule[i] = flag_rule(f_, read, w.expected_value[i], status, flush_);
         w.strided_in[2 * i] = x[i];
         w.strided_in[2 * i + 1] = kGapInput;
     }
     std::fill(w.reported.begin(), w.reported.end(), kNoReport);
+    const uint32_t mode = vecmath_set_mode(flush_ ? VECMATH_MODE_FTZDAZ : 0u);
     vecmath_set_report_handler(record_report, &w);
     for (size_t v = 0; v < variants_.size(); ++v) {
         const Variant& variant = variants_[v];
@@ -245,14 +327,23 @@ void Measurement::run_block(const float* x, uint32_t n, Workspace& w, std::vecto
             tally_results(f_, -1, x, w.r.data(), n, w, t);
             continue;
         }
+        _mm_setcsr(kCallerMxcsr);
         unit_kernel(f_, variant.level)(n, x, w.r.data());
+        const uint8_t unit_flags = raised_flags();
         tally_statuses(x, n, w, t);
         tally_results(f_, variant.level, x, w.r.data(), n, w, t);
 
         std::fill_n(w.strided_out.begin(), 2 * n, std::bit_cast<float>(kGapResult));
+        _mm_setcsr(kCallerMxcsr);
         strided_kernel(f_, variant.level)(static_cast<int32_t>(n), w.strided_in.data(), 2,
                                           w.strided_out.data(), 2);
+        const uint8_t strided_flags = raised_flags();
         tally_statuses(x, n, w, t);
+        // The forms raise the same flags for the same elements, and each element its own.
+        if (strided_flags != unit_flags) flag_mismatch(t, x[0], strided_flags, {unit_flags, unit_flags});
+        vecmath_set_report_handler(nullptr, nullptr);
+        tally_flags(unit_kernel(f_, variant.level), x, n, unit_flags, w, t);
+        vecmath_set_report_handler(record_report, &w);
         for (uint32_t i = 0; i < n; ++i) {
             const bool same = std::bit_cast<uint32_t>(w.strided_out[2 * i]) == std::bit_cast<uint32_t>(w.r[i]) &&
                               std::bit_cast<uint32_t>(w.strided_out[2 * i + 1]) == kGapResult;
@@ -260,6 +351,7 @@ void Measurement::run_block(const float* x, uint32_t n, Workspace& w, std::vecto
         }
     }
     vecmath_set_report_handler(nullptr, nullptr);
+    vecmath_set_mode(mode);
 }
 
 std::vector<float> sample_inputs(const Function& f, uint64_t random) {

@@ -25,7 +25,9 @@ struct Comparison {
     double relative;    // |result - exact| / max(|exact|, 2^-126)
 };
 
-// What every result for one input is compared with, computed once per input.
+// What every result for one input is compared with, computed once per input. Under the flush
+// mode `x` is the input as the library reads it (a subnormal as a zero of its sign) and a
+// subnormal true result is expected as a zero of its sign.
 struct Expected {
     double exact;          // the reference value
     float rounded;         // rounded to single
@@ -33,7 +35,7 @@ struct Expected {
     double inverse_ulp;    // 1 / ulp_of(rounded)
     double inverse_scale;  // 1 / max(|exact|, 2^-126)
 };
-Expected expect(float x, double exact);
+Expected expect(float x, double exact, bool flush = false);
 Comparison compare(const Expected& expected, float result, bool representable);
 
 // `exact` is the reference value; `representable` asks for a bit-for-bit comparison because the
@@ -46,6 +48,25 @@ double error_bound(const Function& f, int level, float x);
 // The error that the bound limits: relative error at the fast level, ULP otherwise.
 double bounded_error(int level, const Comparison& c);
 
+// ---- Floating-point exception flags --------------------------------------------------------------
+
+// MXCSR flag bits.
+inline constexpr uint8_t kInvalid = 0x01, kDenormal = 0x02, kDivideByZero = 0x04, kOverflow = 0x08,
+                         kUnderflow = 0x10, kInexact = 0x20;
+
+// The flags a call on one element must raise (`required`) and those it may raise (`allowed`, a
+// superset): invalid, divide-by-zero and overflow exactly when the result calls for them;
+// underflow with every subnormal or zero result that is not exact, and never with a normal result
+// from a normal input; the denormal-operand flag only from a subnormal input or around a subnormal
+// result (never under the flush mode, whose denormals-are-zero setting suppresses it); inexact
+// checked only for the exact functions (those built on rounding raise it for non-integral inputs).
+struct FlagRule {
+    uint8_t required, allowed;
+    bool accepts(uint8_t raised) const { return (raised & required) == required && (raised & ~allowed) == 0; }
+};
+// `x` as the library reads it, its expected value and status.
+FlagRule flag_rule(const Function& f, float x, const Expected& e, int status, bool flush);
+
 // ---- Accumulated results of one variant (a level or a peer) -------------------------------------
 
 inline constexpr int kBins = 512;  // one per sign and exponent field: the input's bits >> 23
@@ -55,6 +76,7 @@ struct Tally {
     uint64_t special_mismatches = 0;
     uint64_t status_mismatches = 0;
     uint64_t stride_mismatches = 0;  // strided result bits differ from the unit-stride ones
+    uint64_t flag_mismatches = 0;    // an element's flags outside its rule, or the forms' flags differ
     double max_ulp = 0.0, max_relative = 0.0, max_excess = 0.0;  // excess: error / bound
     float worst_ulp_input = 0.0f, worst_ulp_result = 0.0f;
     double worst_ulp_exact = 0.0;
@@ -63,10 +85,13 @@ struct Tally {
     float status_mismatch_input = 0.0f;
     int status_mismatch_got = 0, status_mismatch_expected = 0;
     float stride_mismatch_input = 0.0f;
+    float flag_mismatch_input = 0.0f;
+    uint8_t flag_mismatch_raised = 0;
+    FlagRule flag_mismatch_rule{};
     std::array<float, kBins> bin_max_ulp{};
 
     void merge(const Tally& other);
-    // Within every bound, no special-value, status or stride mismatch.
+    // Within every bound, no special-value, status, stride or flag mismatch.
     bool passes() const;
 };
 
@@ -88,7 +113,9 @@ class Measurement {
 public:
     static constexpr uint32_t kBlock = 4096;  // inputs per block, a multiple of eight
 
-    Measurement(const Function& f, const std::vector<int>& levels, bool with_peers, Reference reference);
+    // `flush`: the library runs under the flush mode (subnormal inputs and results read as zeros).
+    Measurement(const Function& f, const std::vector<int>& levels, bool with_peers, Reference reference,
+                bool flush = false);
     ~Measurement();
 
     const Function& function() const { return f_; }
@@ -105,6 +132,7 @@ public:
 private:
     const Function& f_;
     Reference reference_;
+    bool flush_;
     std::vector<Variant> variants_;
 };
 

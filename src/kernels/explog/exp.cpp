@@ -6,6 +6,9 @@
 //   level 1   N = 4   k = 4m + j, 2^(j/4) = hi (1 + lo) from a 4-row table permuted in registers,
 //                     e^r = 1 + r + a2 r^2 + a3 r^3 + a4 r^4, e^x = 2^m hi (1 + q) rounded once
 //
+// Level 1 runs its formula on 0 where e^x rounds to 1 (|x| < 2^-25): there r^2 would fall below
+// the normal range for the smallest x and raise underflow with a result of 1.
+//
 // The vector formulas serve |x| <= 87.33654 (126 ln 2 rounded down), where the result stays
 // between 2^-126 and 2^126. Larger magnitudes, infinities and NaNs go to a scalar routine that is
 // a complete exponential of its own: single precision for levels 2 and 0, double precision with a
@@ -131,16 +134,18 @@ int32_t single_precision_exp(const float* in, float* out) {
         return kStatusOk;
     }
     *out = (p * single_power_of_two(k + 60 + 127)) * K::two_m60;
+    // e^x is never a float here, so the subnormal result is an inexact tiny one; the last
+    // scaling happens to be exact for some x and would then raise no underflow flag.
+    platform::opaque(platform::opaque(K::eps) * K::eps);
     return kStatusUnderflow;
 }
 
-// What levels 2 and 0 share: blocking, fill value, special-lane test and quiet range mode.
+// What levels 2 and 0 share: blocking, special-lane test and quiet range mode.
 template <class K, uint32_t Level, int32_t StridedBlock>
 struct SinglePrecisionLevel {
     static constexpr uint32_t record = 13, level = Level;
     static constexpr uint32_t unit_block = 32;
     static constexpr int32_t strided_block = StridedBlock;
-    static constexpr float fill = 0.0f;  // e^0 raises no flag at any level
     static __m256 special(__m256 x) { return beyond_vector_bound<K>(x); }
     static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
         return settle_quiet_range<K>(mode, x, y, lanes);
@@ -182,7 +187,6 @@ struct ExpLevel1 {
     static constexpr uint32_t record = 13, level = 1;
     static constexpr uint32_t unit_block = 32;
     static constexpr int32_t strided_block = 8;
-    static constexpr float fill = 0.0f;
     static inline char name[] = "vecmath_exp_a1";
 
     // bits(u) = bits(S4) + k: j = k mod 4 in bits 0-1, which is all the in-lane permutation
@@ -191,7 +195,8 @@ struct ExpLevel1 {
     // before the one rounding of the last fused multiply-add.
     static __m256 eval(__m256 x) {
         using K = exp_a1;
-        x = ordinary_lanes_only(x, special(x));
+        const __m256 rounds_to_one = _mm256_cmp_ps(magnitude(x), splat(K::T_one), _CMP_LT_OQ);
+        x = ordinary_lanes_only(x, _mm256_or_ps(special(x), rounds_to_one));
         const __m256 u = _mm256_fmadd_ps(x, splat(K::L4), splat(K::S4));
         const __m256 k = _mm256_sub_ps(u, splat(K::S4));
         const __m256 r = _mm256_fnmadd_ps(k, splat(K::C2), _mm256_fnmadd_ps(k, splat(K::C1), x));
@@ -206,10 +211,12 @@ struct ExpLevel1 {
         const __m256 t = _mm256_mul_ps(two_to_m, hi);
         return _mm256_fmadd_ps(q, t, t);
     }
+    static __m256 magnitude(__m256 x) {
+        return _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(kMagnitudeMask)));
+    }
     // |x| > T1 or NaN: the unordered comparison is true unless |x| <= T1.
     static __m256 special(__m256 x) {
-        const __m256 magnitude = _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(kMagnitudeMask)));
-        return _mm256_cmp_ps(magnitude, splat(exp_a1::T1), _CMP_NLE_UQ);
+        return _mm256_cmp_ps(magnitude(x), splat(exp_a1::T1), _CMP_NLE_UQ);
     }
     static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
         return settle_quiet_range<exp_a1>(mode, x, y, lanes);

@@ -29,7 +29,6 @@ struct LnFormula {
     static constexpr uint32_t record = 14, level = Level;
     static constexpr uint32_t unit_block = 32;
     static constexpr int32_t strided_block = StridedBlock;
-    static constexpr float fill = 1.0f;  // ln 1 = +0 exactly, no flag
 
     static __m256 eval(__m256 x) {
         const ExponentMantissa s = split_exponent_mantissa(x, T::split, T::mantissa_mask, T::one);

@@ -14,12 +14,15 @@
 //
 // Lanes that are not positive normal numbers go to the scalar routine (single precision, a
 // 65-row table r_j ~ K/(1 + j/64) and Q on the reduced argument; subnormals scaled by 2^40).
+// Level 1 sends it the 172 singles next to 1 as well, where its absolute error of about 1e-13
+// is too much for the tiny result; the routine takes log10(1 + f) in double there.
 #include <immintrin.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "frame/bits.h"
 #include "frame/platform.h"
 #include "frame/traverse.h"
 #include "kernels/explog/log_reduction.h"
@@ -35,7 +38,6 @@ struct Log10Frame {
     static constexpr uint32_t record = 15, level = Level;
     static constexpr uint32_t unit_block = UnitBlock;
     static constexpr int32_t strided_block = StridedBlock;
-    static constexpr float fill = 1.0f;
 
     // x < smallest normal, or not x <= largest finite (so NaN too).
     static __m256 special(__m256 x) {
@@ -95,6 +97,16 @@ struct Log10Accurate : Log10Frame<tables::log10_a1, 1, 32, 32> {
     using T = tables::log10_a1;
     static inline char name[] = "vecmath_log10_a1";
     static int32_t special_value(const float* in, float* out) { return log10_f32_a1_special(in, out); }
+
+    // The frame's lanes, and the singles next to 1 (patterns near_one_lo to near_one_hi): one
+    // unsigned range test, made signed by moving the pattern down by near_one_lo + 2^31.
+    static __m256 special(__m256 x) {
+        const __m256i moved = _mm256_sub_epi32(
+            _mm256_castps_si256(x), _mm256_set1_epi32(T::near_one_lo ^ INT32_MIN));
+        const __m256i near_one = _mm256_cmpgt_epi32(
+            _mm256_set1_epi32((T::near_one_hi - T::near_one_lo + 1) ^ INT32_MIN), moved);
+        return _mm256_or_ps(Log10Frame::special(x), _mm256_castsi256_ps(near_one));
+    }
 
     // Byte offset of the row of n: the pattern of n shifted right by 13 keeps its exponent and
     // top significand bits, which step by 16 below 128 and by 8 above. The offset of the first
@@ -231,6 +243,14 @@ extern "C" int32_t log10_f32_a2_special(const float* in, float* out) {
 extern "C" int32_t log10_f32_a0_special(const float* in, float* out) {
     return vecmath::log10_special<vecmath::tables::log10_a0, true>(in, out);
 }
+// Level 1 also takes the singles next to 1, where f = x - 1 is exact and the series of
+// log10(1 + f) in double is correctly rounded to single but in the rarest cases.
 extern "C" int32_t log10_f32_a1_special(const float* in, float* out) {
-    return vecmath::log10_special<vecmath::tables::log10_a1, false>(in, out);
+    using T = vecmath::tables::log10_a1;
+    const int32_t pattern = static_cast<int32_t>(vecmath::bits(*in));
+    if (pattern >= T::near_one_lo && pattern <= T::near_one_hi) {
+        *out = static_cast<float>(vecmath::horner(T::g, static_cast<double>(*in) - 1.0));
+        return VECMATH_STATUS_OK;
+    }
+    return vecmath::log10_special<T, false>(in, out);
 }

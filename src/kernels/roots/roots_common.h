@@ -11,14 +11,12 @@
 
 namespace vecmath::roots {
 
-// Entry record, level, block sizes and fill value of one kernel. The fill value 1.0 is an
-// ordinary argument of every function here and raises no flag.
+// Entry record, level and block sizes of one kernel.
 template <uint32_t Record, uint32_t Level, uint32_t UnitBlock, int32_t StridedBlock>
 struct Kernel {
     static constexpr uint32_t record = Record, level = Level;
     static constexpr uint32_t unit_block = UnitBlock;
     static constexpr int32_t strided_block = StridedBlock;
-    static constexpr float fill = 1.0f;
 };
 
 inline __m256i as_int(__m256 x) { return _mm256_castps_si256(x); }

@@ -1,12 +1,18 @@
 // Square root from the approximate reciprocal square root y0 (relative error at most
 // 1.5 * 2^-12), without a square-root or division instruction:
 //   level 2: r = x y0
-//   level 0: s = x y0, h = y0/2; d = x - s^2; r = s + h d                (one Newton step)
-//   level 1: s = x y0, h = y0/2; e = 1/2 - h s; s1 = s + s e; h1 = h + h e;
-//            d = x - s1^2; r = s1 + h1 d   (s -> sqrt(x) and h -> 1/(2 sqrt(x)) refined together,
-//                                          then the final correction with the refined h1)
-// Every step marked by a subtraction or a sum of a product is one fused multiply-add. Lanes that
-// are not positive normal numbers go to a scalar routine working in double precision.
+//   level 0: s = x y0, s_err = x y0 - s (exact), eps = s y0 - 1;
+//            r = s + (s_err - s eps)/2                                  (one Newton step)
+//   level 1: s = x y0, s_err = x y0 - s (exact), e = (s y0 - 1) + s_err y0 = x y0^2 - 1;
+//            r = s + (s_err + s e (c1 + c2 e))        (s + s_err = x y0, times (1 + e)^(-1/2))
+// Every step marked by a subtraction or a sum of a product is one fused multiply-add. Level 0's
+// Newton step is r = s + (y0/2)(x - s^2) written as y0 (x - s^2) = s_err - s eps: every term
+// scales with sqrt(x) or with 1, none with x itself, so that for the smallest normal x no
+// residual falls below the normal range, where it would raise underflow or denormal-operand
+// flags with a normal result and be lost under the flush mode. Level 1 carries the exact
+// residual e of the seed through a polynomial instead of a second step; its only rounding of
+// size is the last addition, so it is correctly rounded but in the rarest cases. Lanes that are
+// not positive normal numbers go to a scalar routine working in double precision.
 #include <immintrin.h>
 
 #include <cmath>
@@ -45,9 +51,10 @@ struct SqrtBalanced : SqrtKernel<0, 4> {
     static __m256 eval(__m256 x) {
         const __m256 y0 = quiet_seed(x);
         const __m256 s = _mm256_mul_ps(x, y0);
-        const __m256 h = _mm256_mul_ps(y0, splat(kHalf));
-        const __m256 d = _mm256_fnmadd_ps(s, s, x);
-        return _mm256_fmadd_ps(h, d, s);
+        const __m256 s_err = _mm256_fmsub_ps(x, y0, s);
+        const __m256 eps = _mm256_fmsub_ps(s, y0, splat(1.0f));
+        const __m256 t = _mm256_fnmadd_ps(s, eps, s_err);
+        return _mm256_fmadd_ps(t, splat(kHalf), s);
     }
     static int32_t special_value(const float* in, float* out) { return sqrt_f32_a0_special(in, out); }
 };
@@ -57,12 +64,11 @@ struct SqrtAccurate : SqrtKernel<1, 16> {
     static __m256 eval(__m256 x) {
         const __m256 y0 = quiet_seed(x);
         const __m256 s = _mm256_mul_ps(x, y0);
-        const __m256 h = _mm256_mul_ps(y0, splat(kHalf));
-        const __m256 e = _mm256_fnmadd_ps(h, s, splat(kHalf));
-        const __m256 s1 = _mm256_fmadd_ps(s, e, s);
-        const __m256 h1 = _mm256_fmadd_ps(h, e, h);
-        const __m256 d = _mm256_fnmadd_ps(s1, s1, x);
-        return _mm256_fmadd_ps(h1, d, s1);
+        const __m256 s_err = _mm256_fmsub_ps(x, y0, s);
+        const __m256 e = _mm256_fmadd_ps(s_err, y0, _mm256_fmsub_ps(s, y0, splat(1.0f)));
+        const __m256 q = _mm256_mul_ps(
+            e, _mm256_fmadd_ps(e, splat(tables::sqrt_a1_c2), splat(tables::sqrt_a1_c1)));
+        return _mm256_add_ps(s, _mm256_fmadd_ps(s, q, s_err));
     }
     static int32_t special_value(const float* in, float* out) { return sqrt_f32_a1_special(in, out); }
 };

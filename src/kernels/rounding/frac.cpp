@@ -17,7 +17,6 @@ struct Frac {
     static constexpr uint32_t record = 2, level = 1;
     static constexpr uint32_t unit_block = 16;
     static constexpr int32_t strided_block = 16;
-    static constexpr float fill = 1.0f;
     static inline char name[] = "vecmath_frac_a1";
 
     // Infinite lanes subtract 0 instead of t: inf - inf would raise invalid for a result the

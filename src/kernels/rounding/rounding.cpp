@@ -22,7 +22,6 @@ struct Rounding {
     static constexpr uint32_t record = Record, level = 1;
     static constexpr uint32_t unit_block = 32;
     static constexpr int32_t strided_block = StridedBlock;
-    static constexpr float fill = 1.0f;
     static __m256 eval(__m256 x) { return _mm256_round_ps(x, Immediate); }
 };
 
@@ -62,7 +61,6 @@ struct Maskadd {
     static constexpr uint32_t record = 7, level = 1;
     static constexpr uint32_t unit_block = 16;
     static constexpr int32_t strided_block = 2;
-    static constexpr float fill = 1.0f;
     static constexpr int32_t kMask = 0x7FFFFFFF;
     static constexpr float kAddend = 0.0f;
     static __m256 eval(__m256 x) {
