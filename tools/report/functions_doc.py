@@ -26,8 +26,7 @@ import tempfile
 LEVEL_NAMES = {0: "balanced", 1: "accurate", 2: "fast"}
 LEVEL_ORDER = (1, 0, 2)  # as the accuracy goes: accurate, balanced, fast
 STATUS_NAMES = {0: "-", 1: "domain", 2: "singularity", 3: "overflow", 4: "underflow"}
-FLAG_NAMES = ((0x01, "invalid"), (0x04, "divide-by-zero"), (0x08, "overflow"), (0x10, "underflow"),
-              (0x20, "inexact"))
+FLAG_NAMES = ((0x01, "invalid"), (0x04, "divide-by-zero"), (0x08, "overflow"), (0x10, "underflow"))
 
 
 def declared_functions(header):
@@ -102,12 +101,20 @@ def accuracy_table(fn, description, run):
         bound = v["bound"].replace("rel 2^", "relative 2^").replace("ulp*", "ULP, see below").replace("ulp", "ULP")
         lines.append(f"| {LEVEL_NAMES[level]} (`_a{level}`) | {bound} | {v['max_ulp']:.3f} ULP | {relative} | "
                      f"{worst} | {v['max_excess']:.3f} |")
-    for e in description["exceptions"]:
+    # The exceptions the measurement was held to, and whether the catalog still states them.
+    for e in entry["exceptions"]:
         lines += ["", f"Exception: the {LEVEL_NAMES[e['level']]} level is held to {e['bound']:g} "
                       f"{'relative error' if e['level'] == 2 else 'ULP'} for "
-                      f"{show_float(e['lo'])} <= x <= {show_float(e['hi'])} "
-                      f"(`{e['lo']}` to `{e['hi']}`): {e['reason']}."]
+                      f"{e['lo']:.9g} <= x <= {e['hi']:.9g}: {e['reason']}."]
+    if exception_keys(entry["exceptions"], float) != exception_keys(description["exceptions"], float_of):
+        lines += ["", "**The measurement predates the catalog's present bounds for this function** (its "
+                      "exception intervals differ): re-take it with "
+                      f"`tools/report.sh --exhaustive {fn}`."]
     return lines
+
+
+def exception_keys(exceptions, value):
+    return sorted((e["level"], f"{value(e['lo']):.9g}", f"{value(e['hi']):.9g}", e["bound"]) for e in exceptions)
 
 
 def interval_text(lo, hi):
@@ -173,7 +180,9 @@ def main(root, describe_tool, check):
              "- Inputs by status: every input except NaN falls in one interval (from -inf to +inf, -0 before "
              "+0); the status is the code each element of the interval reports (`-`: none). The flags are the "
              "floating-point exception flags that a call on the interval's two end points adds to the "
-             "caller's MXCSR.",
+             "caller's MXCSR: invalid, divide-by-zero, overflow and underflow. Inexact is not listed: "
+             "nearly every result raises it, and whether a kernel built on the processor's approximate "
+             "reciprocal raises it for a given input depends on the approximation's bits.",
              "- Special values: the result, the status reported and the flags raised by every level. A plain "
              "result is returned bit for bit by every level (any NaN for a NaN); `¹` marks a float that the "
              "accurate level returns exactly and the other levels within their bounds; `≈` the correctly "

@@ -26,7 +26,10 @@ namespace {
 using namespace vecmath::tools;
 
 constexpr const char* kTool = "vecmath-describe";
-constexpr uint32_t kIeeeFlags = 0x3D;  // invalid, divide-by-zero, overflow, underflow, inexact
+// Invalid, divide-by-zero, overflow and underflow: the flags the library raises exactly as the
+// values call for them. Not inexact: nearly every result raises it, and a kernel that starts from
+// the processor's approximate reciprocal may or may not, depending on the approximation's bits.
+constexpr uint32_t kDescribedFlags = 0x1D;
 
 int disagreements = 0;
 
@@ -49,7 +52,7 @@ Outcome run(const Function& f, int level, float x) {
     vecmath_clear_status();
     _mm_setcsr(_mm_getcsr() & ~0x3Fu);
     unit_kernel(f, level)(1, &x, &r);
-    const uint32_t flags = _mm_getcsr() & kIeeeFlags;
+    const uint32_t flags = _mm_getcsr() & kDescribedFlags;
     return {r, flags, vecmath_clear_status()};
 }
 
