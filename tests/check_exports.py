@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The shared library exports exactly the public C API: the 1320 entry points under their public
-names and the service functions, nothing else. A Windows DLL must also import nothing but system
-DLLs, so that it loads on a machine without the compiler's runtime."""
+names and the service functions, nothing else. On Linux every one of them carries the version node
+VECMATH_1.0 and the library's soname is libvecmath.so.<major>. A Windows DLL must also import
+nothing but system DLLs, so that it loads on a machine without the compiler's runtime.
+
+usage: check_exports.py LIBRARY MAJOR_VERSION"""
 import os
 import subprocess
 import sys
@@ -12,7 +15,9 @@ FUNCTIONS = ("ceil floor frac nearbyint rint round trunc maskadd inv sqrt invsqr
              "exp ln log10 cos sin tan acos acosh asin asinh atan atanh cosh sinh tanh erf "
              "erfc").split()
 SERVICES = {"vecmath_mode", "vecmath_set_mode", "vecmath_status", "vecmath_clear_status",
-            "vecmath_set_report_handler", "vecmath_entry_point", "vecmath_entry_table"}
+            "vecmath_set_report_handler", "vecmath_get_report_handler", "vecmath_entry_point",
+            "vecmath_entry_table", "vecmath_version", "vecmath_cpu_supported"}
+VERSION_NODE = "VECMATH_1.0"
 
 
 def expected():
@@ -31,8 +36,28 @@ def run(*command):
 
 
 def elf_exports(library):
+    """The defined dynamic symbols, "name@@VERSION_NODE" in nm's listing; the node itself appears
+    as an absolute symbol of its own. Returns the names, and those without the version node."""
     out = run("nm", "-D", "--defined-only", library)
-    return {line.split()[-1] for line in out.splitlines() if line.strip()}
+    names, unversioned = set(), set()
+    for line in out.splitlines():
+        if not line.strip():
+            continue
+        symbol = line.split()[-1]
+        if symbol == VERSION_NODE:
+            continue
+        name, _, version = symbol.partition("@@")
+        names.add(name)
+        if version != VERSION_NODE:
+            unversioned.add(name)
+    return names, unversioned
+
+
+def elf_soname(library):
+    for line in run(os.environ.get("OBJDUMP", "objdump"), "-p", library).splitlines():
+        if line.split()[:1] == ["SONAME"]:
+            return line.split()[1]
+    return None
 
 
 def pe_exports_and_imports(library):
@@ -53,13 +78,20 @@ def pe_exports_and_imports(library):
 
 
 def main():
-    library = sys.argv[1]
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    library, major = sys.argv[1], sys.argv[2]
     with open(library, "rb") as f:
         is_pe = f.read(2) == b"MZ"
+    problems = []
     if is_pe:
         have, imports = pe_exports_and_imports(library)
     else:
-        have, imports = elf_exports(library), set()
+        (have, unversioned), imports = elf_exports(library), set()
+        problems += [f"not under {VERSION_NODE}: {name}" for name in sorted(unversioned)[:20]]
+        soname = elf_soname(library)
+        if soname != f"libvecmath.so.{major}":
+            problems.append(f"soname {soname}, expected libvecmath.so.{major}")
     want = expected()
     missing, extra = sorted(want - have), sorted(have - want)
     foreign = sorted(imports - SYSTEM_DLLS)
@@ -69,7 +101,9 @@ def main():
         print("unexpected export:", name)
     for name in foreign:
         print("imports a DLL that is not part of Windows:", name)
-    if missing or extra or foreign:
+    for problem in problems:
+        print(problem)
+    if missing or extra or foreign or problems:
         sys.exit(1)
     print(f"{len(have)} exports, as expected")
 

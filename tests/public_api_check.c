@@ -1,10 +1,11 @@
-/* A C program that uses the shared library the way an outside caller does: through the public
- * header and the exported names only (on Windows through the import library, so the loader has to
- * map vecmath.dll, relocate its entry table and bind the imports). Exits non-zero on a failure. */
+/* A C program that uses the library the way an outside caller does: through the public headers and
+ * the exported names only. Built against the shared library (on Windows through the import library,
+ * so the loader has to map vecmath.dll, relocate its entry table and bind the imports) and against
+ * the static library linked by the C compiler alone. Exits non-zero on a failure. */
 #include <stdio.h>
 #include <string.h>
 
-#include "vecmath.h"
+#include "vecmath_records.h"
 
 static int failures = 0;
 
@@ -28,6 +29,10 @@ static void count_report(const vecmath_report* report, void* user) {
 }
 
 int main(void) {
+    /* The suite runs only on processors the library supports. */
+    check(vecmath_cpu_supported() == 1, "vecmath_cpu_supported on the test machine");
+    check(vecmath_version() == VECMATH_VERSION, "vecmath_version matches the header");
+
     float in[5] = {2.5f, -2.5f, 0.0f, 7.0f, -0.25f}, out[5] = {0};
     const float ceil_of_in[5] = {3.0f, -2.0f, 0.0f, 7.0f, -0.0f};
 
@@ -40,9 +45,16 @@ int main(void) {
     check(vecmath_mode() == VECMATH_MODE_FTZDAZ, "mode word read back");
     vecmath_set_mode(0);
 
+    /* The status mask has one bit per code: the masks, not the codes, test it. */
+    const float minus_one = -1.0f;
+    float root = 0.0f;
+    vecmath_sqrt_a1(1, &minus_one, &root);
+    check(root != root, "sqrt(-1) is NaN");
+    check(vecmath_clear_status() == VECMATH_STATUS_DOMAIN_MASK, "sqrt(-1) sets the domain bit");
+
     vecmath_set_report_handler(count_report, NULL);
     vecmath_record030_a1(5, in, out);
-    check(vecmath_status() == 1u << VECMATH_STATUS_UNAVAILABLE, "unavailable record reported");
+    check(vecmath_status() == VECMATH_STATUS_UNAVAILABLE_MASK, "unavailable record reported");
     check(vecmath_clear_status() != 0 && vecmath_status() == 0, "status cleared");
     check(reports == 0, "an unavailable record makes no element report");
     vecmath_set_report_handler(NULL, NULL);
@@ -62,6 +74,6 @@ int main(void) {
     check(null_points == 0 && vecmath_entry_point(VECMATH_ENTRY_POINT_COUNT) == NULL,
           "entry point addresses");
 
-    if (failures == 0) printf("public API through the shared library: all checks passed\n");
+    if (failures == 0) printf("public API: all checks passed\n");
     return failures == 0 ? 0 : 1;
 }

@@ -11,7 +11,7 @@
 
 #include "support/fp_state.h"
 #include "support/probe_formula.h"
-#include "vecmath.h"
+#include "vecmath_records.h"
 
 namespace {
 

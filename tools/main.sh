@@ -8,16 +8,33 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
-
-cmake -S . -B build-main -DCMAKE_BUILD_TYPE=Release -DVECMATH_TESTS=OFF -DVECMATH_TOOLS=ON >/dev/null
-cmake --build build-main -j "$jobs" >/dev/null
-
 out=build-main/main-job
 mkdir -p "$out"
-accuracy=0
-build-main/tools/ulp/vecmath-ulp --sample 100000 --json "$out/accuracy.json" >"$out/accuracy.txt" || accuracy=$?
+
+# Prints the name of each function once, as a tool's table reaches it.
+progress() {
+    awk -v what="$1" '$2 ~ /^(vecmath-|\(not)/ && $1 != last {
+        printf "%s%s", (n++ ? " " : "      " what ": "), $1; last = $1; fflush()
+    } END { print "" }'
+}
+
+echo "[1/3] building the library, vecmath-ulp and vecmath-bench in build-main/ (a few minutes the first time)"
+cmake -S . -B build-main -DCMAKE_BUILD_TYPE=Release -DVECMATH_TESTS=OFF -DVECMATH_TOOLS=ON >"$out/build.log"
+cmake --build build-main -j "$jobs" >>"$out/build.log" 2>&1 || { tail -n 30 "$out/build.log"; exit 2; }
+
+echo "[2/3] accuracy: special values, binade edges, thresholds and 100000 random inputs per function"
+{ build-main/tools/ulp/vecmath-ulp --sample 100000 --json "$out/accuracy.json"; echo $? >"$out/accuracy.status"; } |
+    tee "$out/accuracy.txt" | progress measured
+accuracy=$(cat "$out/accuracy.status")
 [ "$accuracy" -le 1 ] || { cat "$out/accuracy.txt"; exit "$accuracy"; }
-build-main/bench/vecmath-bench --quick --json "$out/bench.json" >"$out/bench.txt"
+
+echo "[3/3] speed: 1024-element arrays, against libmvec, SLEEF, the compiler's own loop and memcpy"
+{ build-main/bench/vecmath-bench --quick --json "$out/bench.json"; echo $? >"$out/bench.status"; } |
+    tee "$out/bench.txt" | progress timed
+bench=$(cat "$out/bench.status")
+[ "$bench" -eq 0 ] || { cat "$out/bench.txt"; exit "$bench"; }
+
 "$python" tools/report/main_table.py "$out/accuracy.json" "$out/bench.json"
+echo "full tables: $out/accuracy.txt and $out/bench.txt"
 [ "$accuracy" -eq 0 ] || echo "an accuracy bound is exceeded: see $out/accuracy.txt"
 exit "$accuracy"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Regenerates docs/accuracy.md, docs/performance.md and docs/plots/ from the measurements kept
-# in docs/data/. Options re-take measurements first (with the tools built in build/):
+# in docs/data/, and docs/functions.md from those, the function catalog and the library (through
+# vecmath-describe). Options re-take measurements first (with the tools built in build/):
 #   --exhaustive FN[,FN...]   all 2^32 inputs of each function -> docs/data/accuracy/FN.json, and
 #                             under the flush mode -> docs/data/accuracy-flush/FN.json
 #   --sample FN[,FN...]       sampled accuracy (1e6 random inputs), for functions still landing
@@ -13,7 +14,7 @@ python=/usr/bin/python3
 
 build() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target vecmath-ulp vecmath-bench >/dev/null
+    cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target "$@" >/dev/null
 }
 
 mkdir -p docs/data/accuracy docs/data/accuracy-flush
@@ -21,7 +22,7 @@ while [ $# -gt 0 ]; do
     case $1 in
     --exhaustive | --sample)
         [ $# -ge 2 ] || { echo "report.sh: missing value for option '$1'" >&2; exit 2; }
-        build
+        build vecmath-ulp
         mode=$1
         for fn in $(echo "$2" | tr ',' ' '); do
             if [ "$mode" = --exhaustive ]; then set_mode=--exhaustive; else set_mode="--sample 1000000"; fi
@@ -33,7 +34,7 @@ while [ $# -gt 0 ]; do
         done
         shift 2 ;;
     --bench)
-        build
+        build vecmath-bench
         build/bench/vecmath-bench --json docs/data/performance.json
         shift ;;
     --python)
@@ -47,4 +48,6 @@ while [ $# -gt 0 ]; do
     esac
 done
 "$python" tools/report/make_report.py .
-echo "wrote docs/accuracy.md, docs/performance.md and docs/plots/"
+build vecmath-describe
+"$python" tools/report/functions_doc.py . build/tools/ulp/vecmath-describe
+echo "wrote docs/accuracy.md, docs/performance.md, docs/functions.md and docs/plots/"

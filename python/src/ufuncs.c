@@ -18,7 +18,7 @@
 #include <string.h>
 #include <xmmintrin.h>
 
-#include "vecmath.h"
+#include "vecmath_records.h"
 
 /* The functions in record order: record k holds entry points 3k + word (unit stride) and
  * 3 (232 + k) + word (strided). Every function is registered from this list; those the library

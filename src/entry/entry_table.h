@@ -4,7 +4,7 @@
 #ifndef VECMATH_ENTRY_TABLE_H
 #define VECMATH_ENTRY_TABLE_H
 
-#include "vecmath.h"
+#include "vecmath_records.h"
 
 #ifdef __cplusplus
 extern "C" {

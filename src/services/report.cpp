@@ -63,6 +63,11 @@ void vecmath_set_report_handler(vecmath_report_handler handler, void* user) {
     vecmath::reporting.user = user;
 }
 
+vecmath_report_handler vecmath_get_report_handler(void** user) {
+    if (user != nullptr) *user = vecmath::reporting.user;
+    return vecmath::reporting.handler;
+}
+
 // Stands in every entry table word without a function: it reads and writes no argument, so any
 // of the six entry shapes may reach it, and it leaves a trace the caller can test.
 extern "C" void vecmath_unavailable_kernel(void) { vecmath::raise_status(VECMATH_STATUS_UNAVAILABLE); }

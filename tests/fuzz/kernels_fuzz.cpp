@@ -34,7 +34,7 @@
 #include "support/available_kernels.h"
 #include "support/fp_state.h"
 #include "support/guarded_memory.h"
-#include "vecmath.h"
+#include "vecmath_records.h"
 
 namespace {
 

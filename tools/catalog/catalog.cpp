@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "entry/functions.h"
-#include "vecmath.h"
+#include "vecmath_records.h"
 
 namespace vecmath::tools {
 

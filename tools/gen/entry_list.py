@@ -5,8 +5,9 @@ Outputs (relative to the repository root):
   src/entry/entry_list.inc      one X-macro line per record: its forwarding shape, number and
                                 public name prefix/suffix; included by the assembly entry points
                                 and by the C++ address table so both walk the same list.
-  include/vecmath_records.h     prototypes of the entry points of the records that have no named
-                                function (vecmath_record<k>_a<L>).
+  include/vecmath_records.h     the opt-in header of the entry layer: the entry table, the entry
+                                points by number, and the prototypes of the records that have no
+                                named function (vecmath_record<k>_a<L>).
 
 The functions and their records come from src/entry/functions.h.
 Run from anywhere: python3 tools/gen/entry_list.py
@@ -78,12 +79,42 @@ SIGNATURES = {
 }
 
 
+# The entry layer as a program sees it: the table, the addresses of the entry points, and the
+# value types of the by-value records. Only programs that work with records need it.
+ENTRY_LAYER = """/* Record k holds the kernels of levels 0, 1, 2 in words 0, 1, 2 (words 3 and 4 are reserved).
+ * Records 0..231 are unit-stride forms, record 232 + k is the strided form of record k; records
+ * 0 to 29 are the named functions of vecmath.h in the order of their declarations. */
+typedef struct vecmath_entry_record {
+    void* word[5];
+} vecmath_entry_record;
+
+#define VECMATH_RECORD_COUNT 440
+#define VECMATH_ENTRY_POINT_COUNT 1320
+
+/* Address of entry point j (record j / 3, level j % 3); NULL for j >= 1320. */
+VECMATH_API void* vecmath_entry_point(uint32_t j);
+/* The 440 records. Rewriting a word redirects the calls that start afterwards. */
+VECMATH_API vecmath_entry_record* vecmath_entry_table(void);
+
+/* By-value arguments of records 198/430 (8 bytes) and 199/431 (16 bytes). */
+typedef struct vecmath_value8 {
+    uint64_t bits;
+} vecmath_value8;
+typedef struct vecmath_value16 {
+    uint64_t bits[2];
+} vecmath_value16;
+"""
+
+
 def records_header():
     out = [HEADER,
-           "/* Entry points of the records without a named function. Each forwards through its\n"
-           " * entry table word; a record with no kernel in this build sets\n"
+           "/* The entry layer: the entry table, the entry points by number, and the entry points\n"
+           " * of the records without a named function (vecmath_record<k>_a<L>). Each of those\n"
+           " * forwards through its entry table word; a record with no kernel in this build sets\n"
            " * VECMATH_STATUS_UNAVAILABLE and touches no argument. */\n",
-           "#ifndef VECMATH_RECORDS_H\n#define VECMATH_RECORDS_H\n\n"]
+           "#ifndef VECMATH_RECORDS_H\n#define VECMATH_RECORDS_H\n\n",
+           '#include "vecmath.h"\n\n#ifdef __cplusplus\nextern "C" {\n#endif\n\n',
+           ENTRY_LAYER, "\n"]
     for record in range(RECORDS):
         prefix, suffix = name(record)
         if not prefix.startswith("vecmath_record"):
@@ -93,7 +124,7 @@ def records_header():
             kind = "PLAIN_STRIDED" if record >= STRIDED_BASE else "PLAIN_UNIT"
         for level in range(3):
             out.append(f"VECMATH_API void {prefix}_a{level}{suffix}({SIGNATURES[kind]});\n")
-    out.append("\n#endif\n")
+    out.append("\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n")
     return "".join(out)
 
 

@@ -16,8 +16,11 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
-FUNCTIONS = ["ceil", "floor", "frac", "nearbyint", "rint", "round", "trunc", "maskadd",
-             "inv", "sqrt", "invsqrt", "cbrt", "invcbrt", "exp", "ln", "log10"]
+from functions_doc import declared_functions  # noqa: E402
+
+# The functions in record order, as include/vecmath.h declares them.
+HEADER = pathlib.Path(__file__).resolve().parents[2] / "include" / "vecmath.h"
+FUNCTIONS = [fn for fn, _ in declared_functions(HEADER)]
 LEVELS = {0: "balanced", 1: "accurate", 2: "fast"}
 
 
@@ -164,33 +167,70 @@ def verdict(v):
 
 # ---- Performance ----------------------------------------------------------------------------------
 
+def unit_stride_uniform(rows):
+    """{(function, level, size): row} of the library's unit-stride rows on uniform inputs."""
+    return {(r["function"], r["level"], r["size"]): r for r in rows
+            if r["kind"] == "vecmath" and r["stride"] == 1 and r["inputs"] == "uniform"}
+
+
 def ratio_plot(rows, path):
-    rows = [r for r in rows if r["kind"] == "vecmath" and r["stride"] == 1 and r["inputs"] == "uniform"]
-    sizes = sorted({r["size"] for r in rows})
-    labels = []
-    for r in rows:
-        key = f"{r['function']}\n{r['variant'].replace('vecmath-', '')}"
-        if key not in labels:
-            labels.append(key)
-    fig, ax = plt.subplots(figsize=(max(8, 0.45 * len(labels)), 4))
+    """One panel per level (accurate, balanced, fast), a group of bars per function: the ratio to the
+    fastest peer of the level's class at each benchmarked size. Functions without a peer are marked
+    instead of left as an unexplained gap."""
+    table = unit_stride_uniform(rows)
+    functions = [f for f in FUNCTIONS if any(key[0] == f for key in table)]
+    sizes = sorted({key[2] for key in table})
+    fig, axes = plt.subplots(3, 1, figsize=(11, 9.5), sharex=True)
     width = 0.8 / max(1, len(sizes))
-    for k, size in enumerate(sizes):
-        values = []
-        for label in labels:
-            match = [r for r in rows if r["size"] == size and
-                     f"{r['function']}\n{r['variant'].replace('vecmath-', '')}" == label]
-            values.append(match[0].get("vs_best_peer", 0.0) if match else 0.0)
-        ax.bar([i + k * width for i in range(len(labels))], values, width, label=f"{size} elements")
-    ax.axhline(1.0, color="black", linewidth=0.8)
-    ax.set_xticks([i + width * (len(sizes) - 1) / 2 for i in range(len(labels))])
-    ax.set_xticklabels(labels, fontsize=6, rotation=90)
-    ax.set_ylabel("throughput / fastest peer of the class")
-    ax.set_title("vecmath against the fastest peer of its accuracy class (unit stride, uniform inputs)")
-    ax.legend(fontsize=8)
-    ax.grid(True, axis="y", alpha=0.3)
+    top = max([1.0] + [r.get("vs_best_peer", 0.0) for r in table.values()]) * 1.15
+    for ax, level in zip(axes, (1, 0, 2)):
+        for k, size in enumerate(sizes):
+            values = [table.get((f, level, size), {}).get("vs_best_peer", 0.0) for f in functions]
+            label = f"{size} elements" if size < 1 << 20 else f"{size >> 20}M elements"
+            ax.bar([i + (k - (len(sizes) - 1) / 2) * width for i in range(len(functions))], values, width,
+                   label=label)
+        for i, f in enumerate(functions):
+            if all("vs_best_peer" not in table.get((f, level, size), {}) for size in sizes):
+                ax.text(i, 0.05 * top, "no peer", rotation=90, ha="center", va="bottom", fontsize=9,
+                        color="dimgray")
+        ax.axhline(1.0, color="black", linewidth=0.8)
+        ax.set_ylim(0, top)
+        ax.set_ylabel("x fastest peer", fontsize=10)
+        ax.set_title(f"{LEVELS[level]} level: throughput / fastest peer of its accuracy class", fontsize=11)
+        ax.grid(True, axis="y", alpha=0.3)
+        ax.tick_params(axis="y", labelsize=9)
+    axes[0].legend(fontsize=9, loc="upper right")
+    axes[-1].set_xticks(range(len(functions)))
+    axes[-1].set_xticklabels(functions, fontsize=10, rotation=45, ha="right")
+    fig.suptitle("vecmath against the peer libraries (unit stride, uniform inputs; above 1: vecmath is faster)",
+                 fontsize=12)
     fig.tight_layout()
-    fig.savefig(path, dpi=90)
+    fig.savefig(path, dpi=100)
     plt.close(fig)
+
+
+def summary_table(rows):
+    """A row per function: each level's ratio to the fastest peer at the cache-resident size and
+    to the copy at the memory-bound size."""
+    table = unit_stride_uniform(rows)
+    sizes = sorted({key[2] for key in table})
+    small, large = sizes[0], sizes[-1]
+    large_label = f"{large >> 20}M" if large >= 1 << 20 else str(large)
+    head = "| function |" + "".join(f" {LEVELS[l]}: vs peer at {small} | vs copy at {large_label} |"
+                                    for l in (1, 0, 2))
+    lines = [head, "|---|" + "---:|---:|" * 3]
+    for f in FUNCTIONS:
+        if not any(key[0] == f for key in table):
+            continue
+        cells = []
+        for level in (1, 0, 2):
+            cached, streamed = table.get((f, level, small)), table.get((f, level, large))
+            peer = f"{cached['vs_best_peer']:.2f} ({cached['best_peer']})" if cached and "vs_best_peer" in cached \
+                else "no peer"
+            copy = f"{streamed['vs_copy']:.2f}" if streamed else "-"
+            cells += [peer, copy]
+        lines.append(f"| {f} | " + " | ".join(cells) + " |")
+    return lines
 
 
 def performance_report(root, bench, python_run):
@@ -199,7 +239,13 @@ def performance_report(root, bench, python_run):
              "Generated by `tools/report.sh` from `docs/data/performance.json` (written by "
              "`vecmath-bench --json`). Do not edit by hand.", ""]
     lines += machine_lines([bench]) + [""]
-    lines += [
+    lines += ["## Summary", "",
+              "Each level's throughput divided by that of the fastest peer of its accuracy class on "
+              "cache-resident arrays, and divided by that of a plain copy of the same bytes on arrays far "
+              "larger than the caches (unit stride, uniform inputs). Above 1 against the peer: vecmath is "
+              "faster; near 1 against the copy: the function runs at the speed of memory.", ""]
+    lines += summary_table(rows) + [""]
+    lines += ["## How the figures are taken", "",
         f"Throughput in elements per nanosecond, median of {bench['repeats']} rounds; in each round every "
         "variant is timed once in turn on the same arrays, each sample lasting about 0.2 ms (one call "
         f"at 16M elements). `tsc/el`: {bench['counter']}, per element. Inputs are uniform over each "
@@ -219,7 +265,7 @@ def performance_report(root, bench, python_run):
         "The figures come from one run; on a machine running other work they move by 10-20%, so "
         "re-take them with `tools/report.sh --bench` on an otherwise idle machine.", "",
         "![throughput ratios](plots/throughput-ratios.png)", "",
-        "## Ratios", "",
+        "## Every level", "",
         "| function | level | stride | size | inputs | el/ns | tsc/el | best peer | vs peer | vs copy |",
         "|---|---|---:|---:|---|---:|---:|---|---:|---:|"]
     for r in rows:

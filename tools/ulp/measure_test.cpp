@@ -10,7 +10,7 @@
 
 #include "entry/functions.h"
 #include "measure.h"
-#include "vecmath.h"
+#include "vecmath_records.h"
 
 namespace vecmath::tools {
 namespace {
