@@ -247,6 +247,7 @@ int main(int argc, char** argv) {
             continue;
         }
         std::vector<Tally> tallies = o.exhaustive ? measure_exhaustive(m, o.threads) : measure_sample(m, o.random);
+        m.finish(tallies);
         for (size_t v = 0; v < tallies.size(); ++v) {
             print_row(*f, m.variants()[v], tallies[v]);
             if (m.variants()[v].level >= 0) all_pass = all_pass && tallies[v].passes();

@@ -9,7 +9,8 @@
 
 #include <immintrin.h>
 
-#include "vecmath.h"
+#include "entry/functions.h"
+#include "vecmath_records.h"
 
 namespace vecmath::tools {
 
@@ -226,7 +227,7 @@ void tally_flags(UnitKernel kernel, const float* x, uint32_t n, uint8_t raised, 
         const FlagRule rule = w.flag_rule[i];
         if (rule.required == 0 && (raised & ~rule.allowed) == 0) continue;
         float result;
-        _mm_setcsr(kCallerMxcsr);
+        if (raised_flags() != 0) _mm_setcsr(kCallerMxcsr);  // writing the MXCSR costs more than reading it
         kernel(1, &x[i], &result);
         const uint8_t own = raised_flags();
         if (!rule.accepts(own)) flag_mismatch(t, x[i], own, rule);
@@ -252,13 +253,29 @@ double reference_value(const Function& f, Reference reference, float x) {
 Measurement::Measurement(const Function& f, const std::vector<int>& levels, bool with_peers,
                          Reference reference, bool flush)
     : f_(f), reference_(reference), flush_(flush) {
-    for (int level : levels)
-        if (available(f, level)) variants_.push_back({std::string("vecmath-") + level_name(level), level, {}});
+    const vecmath_entry_record* table = vecmath_entry_table();
+    const auto same_kernels = [&](int a, int b) {
+        return table[f.record].word[a] == table[f.record].word[b] &&
+               table[VECMATH_STRIDED_BASE + f.record].word[a] ==
+                   table[VECMATH_STRIDED_BASE + f.record].word[b];
+    };
+    for (int level : levels) {
+        if (!available(f, level)) continue;
+        Variant v{std::string("vecmath-") + level_name(level), level, {}};
+        for (size_t u = 0; u < variants_.size() && f.exact; ++u)
+            if (v.same_as < 0 && same_kernels(level, variants_[u].level)) v.same_as = static_cast<int>(u);
+        variants_.push_back(v);
+    }
     if (with_peers)
         for (const Peer& p : load_peers(f)) variants_.push_back({p.symbol->label, -1, p});
 }
 
 Measurement::~Measurement() = default;
+
+void Measurement::finish(std::vector<Tally>& tallies) const {
+    for (size_t v = 0; v < variants_.size(); ++v)
+        if (variants_[v].same_as >= 0) tallies[v] = tallies[variants_[v].same_as];
+}
 
 Workspace* Measurement::new_workspace() const { return new Workspace; }
 void Measurement::delete_workspace(Workspace* work) { delete work; }
@@ -281,6 +298,7 @@ void Measurement::run_block(const float* x, uint32_t n, Workspace& w, std::vecto
     for (size_t v = 0; v < variants_.size(); ++v) {
         const Variant& variant = variants_[v];
         Tally& t = tallies[v];
+        if (variant.same_as >= 0) continue;
         if (variant.level < 0) {
             run_peer(variant.peer, f_.scalar, n, x, w.r.data());
             tally_results(f_, -1, x, w.r.data(), n, w, t);

@@ -73,6 +73,9 @@ struct Variant {
     std::string label;
     int level = -1;
     Peer peer{};
+    // An exact function's level served by the same kernels as an earlier variant (every level is
+    // judged alike there): its figures are that variant's, measured once.
+    int same_as = -1;
 };
 
 // Per-thread scratch of the measurement: results, reports, reference values.
@@ -92,8 +95,11 @@ public:
     std::vector<Tally> empty_tallies() const { return std::vector<Tally>(variants_.size()); }
 
     // Measures x[0 .. n), n <= kBlock and a multiple of eight, on the calling thread (which must
-    // own `work`), adding to one tally per variant.
+    // own `work`), adding to one tally per variant (those measured once: see finish).
     void run_block(const float* x, uint32_t n, Workspace& work, std::vector<Tally>& tallies) const;
+
+    // Gives the variants measured once the figures of the variant they share the kernels with.
+    void finish(std::vector<Tally>& tallies) const;
 
     Workspace* new_workspace() const;
     static void delete_workspace(Workspace* work);

@@ -90,6 +90,7 @@ std::vector<Tally> measure(const Function& f, std::vector<float> x, int level) {
     Workspace* work = m.new_workspace();
     std::vector<Tally> t = m.empty_tallies();
     m.run_block(x.data(), static_cast<uint32_t>(x.size()), *work, t);
+    m.finish(t);
     Measurement::delete_workspace(work);
     return t;
 }
@@ -273,6 +274,7 @@ TEST(References, ToolFiguresAgreeWithMpfr) {
             for (size_t i = 0; i < x.size(); i += Measurement::kBlock)
                 m.run_block(x.data() + i, static_cast<uint32_t>(std::min<size_t>(Measurement::kBlock, x.size() - i)),
                             *work, t);
+            m.finish(t);
             Measurement::delete_workspace(work);
         }
         for (size_t v = 0; v < by_reference[0].size(); ++v) {
