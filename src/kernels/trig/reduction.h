@@ -68,10 +68,9 @@ inline __m256 parity_sign(const Quotient& q) {
 // r = t - Nf C1 - Nf C2 (- Nf C3) in single, one fused multiply-add a part.
 template <class K>
 inline __m256 reduced(__m256 t, __m256 nf) {
-    const __m256 minus_nf = _mm256_xor_ps(nf, as_float(splat(kSignBit)));
-    __m256 r = _mm256_fmadd_ps(minus_nf, splat(K::C1), t);
-    r = _mm256_fmadd_ps(minus_nf, splat(K::C2), r);
-    if constexpr (requires { K::C3; }) r = _mm256_fmadd_ps(minus_nf, splat(K::C3), r);
+    __m256 r = _mm256_fnmadd_ps(nf, splat(K::C1), t);
+    r = _mm256_fnmadd_ps(nf, splat(K::C2), r);
+    if constexpr (requires { K::C3; }) r = _mm256_fnmadd_ps(nf, splat(K::C3), r);
     return r;
 }
 
@@ -94,9 +93,8 @@ inline __m256 narrow(const Doubles& d) {
 template <class K, bool Fused>
 inline __m256d reduced_in_double(__m256d t, __m256d nf) {
     if constexpr (Fused) {
-        const __m256d minus_nf = _mm256_sub_pd(_mm256_setzero_pd(), nf);
-        return _mm256_fmadd_pd(minus_nf, _mm256_set1_pd(K::C2),
-                               _mm256_fmadd_pd(minus_nf, _mm256_set1_pd(K::C1), t));
+        return _mm256_fnmadd_pd(nf, _mm256_set1_pd(K::C2),
+                                _mm256_fnmadd_pd(nf, _mm256_set1_pd(K::C1), t));
     } else {
         return _mm256_sub_pd(_mm256_sub_pd(t, _mm256_mul_pd(nf, _mm256_set1_pd(K::C1))),
                              _mm256_mul_pd(nf, _mm256_set1_pd(K::C2)));
