@@ -109,10 +109,54 @@ struct LargeReduction {
     __m256 r_hi, r_lo;
 };
 
-// Three table words per lane, gathered at a byte offset from the table's start.
-inline __m256i gather_word(const uint32_t* table, int word, __m256i byte_offset) {
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table + word), byte_offset, 1);
-}
+// One table row per lane, at the lanes' byte offsets from the table's start. The large path
+// reads its rows whole and transposes them into columns: on the processors measured that costs
+// a third of gathering each column (a gather of eight lanes takes about as long as twenty
+// loads and shuffles).
+class Rows {
+public:
+    Rows(const void* table, __m256i byte_offset) {
+        alignas(32) int32_t offset[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offset), byte_offset);
+        for (int k = 0; k < 8; ++k) row_[k] = static_cast<const char*>(table) + offset[k];
+    }
+
+    // The four singles (or words) at `byte` in each row, as four columns.
+    void four_columns(int byte, __m256* column) const {
+        const auto pair = [&](int k) {
+            return _mm256_set_m128(_mm_loadu_ps(at(k + 4, byte)), _mm_loadu_ps(at(k, byte)));
+        };
+        const __m256 a0 = pair(0), a1 = pair(1), a2 = pair(2), a3 = pair(3);
+        const __m256 t0 = _mm256_unpacklo_ps(a0, a1), t1 = _mm256_unpackhi_ps(a0, a1);
+        const __m256 t2 = _mm256_unpacklo_ps(a2, a3), t3 = _mm256_unpackhi_ps(a2, a3);
+        column[0] = _mm256_shuffle_ps(t0, t2, 0x44);
+        column[1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+        column[2] = _mm256_shuffle_ps(t1, t3, 0x44);
+        column[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
+    }
+
+    // The two singles (or words) at `byte` in each row, as two columns.
+    void two_columns(int byte, __m256* column) const {
+        const auto pair = [&](int k) {
+            return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at(k, byte)))),
+                                reinterpret_cast<const __m64*>(at(k + 1, byte)));
+        };
+        // Rows 0 1 | 4 5 and 2 3 | 6 7: the even and odd elements of each half, in lane order.
+        const __m256 a = _mm256_set_m128(pair(4), pair(0)), b = _mm256_set_m128(pair(6), pair(2));
+        column[0] = _mm256_shuffle_ps(a, b, 0x88);
+        column[1] = _mm256_shuffle_ps(a, b, 0xDD);
+    }
+
+    // The single (or word) at `byte` in each row.
+    __m256 column(int byte) const {
+        const auto v = [&](int k) { return *reinterpret_cast<const float*>(at(k, byte)); };
+        return _mm256_setr_ps(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7));
+    }
+
+private:
+    const float* at(int k, int byte) const { return reinterpret_cast<const float*>(row_[k] + byte); }
+    const char* row_[8];
+};
 
 inline __m256i low_digit(__m256i v) { return _mm256_and_si256(v, splat(0xFFFF)); }
 inline __m256i high_digit(__m256i v) { return _mm256_srli_epi32(v, 16); }
@@ -126,9 +170,10 @@ inline LargeReduction reduce_large(__m256 v) {
     // Row e of the table, 12 bytes a row: the offset 12 e as ((e << 1) + e) << 2.
     const __m256i e = _mm256_srli_epi32(_mm256_and_si256(b, splat(kExponentField)), 23);
     const __m256i offset = _mm256_slli_epi32(_mm256_add_epi32(_mm256_slli_epi32(e, 1), e), 2);
-    const __m256i w0 = gather_word(K::inv_period_bits, 0, offset);
-    const __m256i w1 = gather_word(K::inv_period_bits, 1, offset);
-    const __m256i w2 = gather_word(K::inv_period_bits, 2, offset);
+    const Rows rows(K::inv_period_bits, offset);
+    __m256 w01[2];
+    rows.two_columns(0, w01);
+    const __m256i w0 = as_int(w01[0]), w1 = as_int(w01[1]), w2 = as_int(rows.column(8));
     // The significand with its hidden bit (added for subnormals too, whose row is zero), as an
     // 8-bit and a 16-bit digit; the window as six 16-bit digits, most significant first.
     const __m256i m = _mm256_add_epi32(_mm256_and_si256(b, splat(kMantissaField)), splat(0x00800000));
@@ -192,11 +237,6 @@ inline LargeReduction reduce_large(__m256 v) {
     // bits. Their index is 0 already (v W is below half a step).
     const __m256 small = _mm256_cmp_ps(magnitude(v), splat(K::SMALL), _CMP_LE_OQ);
     return {j, _mm256_blendv_ps(r_hi, v, small), _mm256_andnot_ps(small, r_lo)};
-}
-
-// Column k of the table rows at the given byte offsets.
-inline __m256 table_column(const float* table, __m256i row_offset, int k) {
-    return _mm256_i32gather_ps(table + k, row_offset, 1);
 }
 
 // The byte offset of row j in a table of Width singles a row.

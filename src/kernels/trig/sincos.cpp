@@ -36,11 +36,9 @@ namespace {
 template <class K>
 inline __m256 large_sine_cosine(__m256 x) {
     const LargeReduction reduction = reduce_large<K, true>(x);
-    const __m256i offset = row_offset<4>(reduction.j);
-    const __m256 e0 = table_column(K::large_table, offset, 0);
-    const __m256 e1 = table_column(K::large_table, offset, 1);
-    const __m256 e2 = table_column(K::large_table, offset, 2);
-    const __m256 e3 = table_column(K::large_table, offset, 3);
+    __m256 row[4];
+    Rows(K::large_table, row_offset<4>(reduction.j)).four_columns(0, row);
+    const __m256 e0 = row[0], e1 = row[1], e2 = row[2], e3 = row[3];
     const __m256 r = reduction.r_hi, r2 = _mm256_mul_ps(r, r);
     const __m256 h1 = _mm256_fmadd_ps(e3, r, e1);
     const __m256 h1_error = _mm256_fmadd_ps(e3, r, _mm256_sub_ps(e1, h1));

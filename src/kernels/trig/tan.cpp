@@ -37,9 +37,11 @@ struct TangentRow {
 
 template <class K>
 inline TangentRow tangent_row(__m256i j) {
-    const __m256i offset = row_offset<10>(j);
+    const Rows rows(K::large_table, row_offset<10>(j));
     TangentRow row;
-    for (int k = 0; k < 10; ++k) row.f[k] = table_column(K::large_table, offset, k);
+    rows.four_columns(0, &row.f[0]);
+    rows.four_columns(16, &row.f[4]);
+    rows.two_columns(32, &row.f[8]);
     return row;
 }
 
