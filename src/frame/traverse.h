@@ -224,7 +224,10 @@ template <class F, class Walk>
             if constexpr (HasSpecialLanes<F>) special = _mm256_or_ps(special, F::special(x[g]));
         }
         if (selects_live_lane<Walk>(special)) [[unlikely]] {
-            for (int g = 0; g < G; ++g) pending.x[g] = x[g], pending.y[g] = y[g];
+            // The inputs are read again rather than kept: nothing of the block is stored yet, and
+            // the formula's registers need not hold them across its evaluation.
+            walk.load(i, pending.x);
+            for (int g = 0; g < G; ++g) pending.y[g] = y[g];
             break;
         }
         walk.store(i, y);
