@@ -21,6 +21,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/platform.h"
 #include "kernels/common/scalar.h"
@@ -30,10 +31,7 @@ namespace vecmath::trig {
 
 enum class Fn { sine, cosine, tangent };
 
-template <class T>
-inline constexpr int32_t pattern(T v) {
-    return std::bit_cast<int32_t>(v);
-}
+inline constexpr int32_t pattern(float v) { return std::bit_cast<int32_t>(v); }
 
 // ---- ordinary reduction ------------------------------------------------------------------------
 
@@ -110,9 +108,9 @@ struct LargeReduction {
 };
 
 // One table row per lane, at the lanes' byte offsets from the table's start. The large path
-// reads its rows whole and transposes them into columns: on the processors measured that costs
-// a third of gathering each column (a gather of eight lanes takes about as long as twenty
-// loads and shuffles).
+// reads its rows whole and transposes them into columns: on the AMD EPYC measured that costs a
+// third of gathering each column (a gather of eight lanes takes about as long as twenty loads
+// and shuffles). The loads are unaligned ones (rows of 12 and 40 bytes).
 class Rows {
 public:
     Rows(const void* table, __m256i byte_offset) {
@@ -138,8 +136,10 @@ public:
     // The two singles (or words) at `byte` in each row, as two columns.
     void two_columns(int byte, __m256* column) const {
         const auto pair = [&](int k) {
-            return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at(k, byte)))),
-                                reinterpret_cast<const __m64*>(at(k + 1, byte)));
+            const auto eight_bytes = [&](int row) {
+                return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(row, byte)));
+            };
+            return _mm_castsi128_ps(_mm_unpacklo_epi64(eight_bytes(k), eight_bytes(k + 1)));
         };
         // Rows 0 1 | 4 5 and 2 3 | 6 7: the even and odd elements of each half, in lane order.
         const __m256 a = _mm256_set_m128(pair(4), pair(0)), b = _mm256_set_m128(pair(6), pair(2));
@@ -149,7 +149,11 @@ public:
 
     // The single (or word) at `byte` in each row.
     __m256 column(int byte) const {
-        const auto v = [&](int k) { return *reinterpret_cast<const float*>(at(k, byte)); };
+        const auto v = [&](int k) {
+            float value;
+            std::memcpy(&value, at(k, byte), sizeof value);
+            return value;
+        };
         return _mm256_setr_ps(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7));
     }
 
