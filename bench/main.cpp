@@ -29,7 +29,7 @@ struct Options {
     std::vector<int> levels{0, 1, 2};
     std::vector<uint64_t> sizes{1024, 16u << 20};
     uint64_t repeats = 9;
-    bool special_variant = true;
+    bool every_input_set = true;  // also the 1% special variant and the further domains
     std::string json;
 };
 
@@ -37,8 +37,9 @@ void usage() {
     std::puts(
         "usage: vecmath-bench [--function all|NAME[,NAME...]] [--level all|LEVEL[,LEVEL...]]\n"
         "                     [--sizes N[,N...]] [--repeats N] [--quick] [--json FILE]\n"
-        "Default sizes 1024 and 16777216 elements, 9 repeats, uniform inputs and a variant with\n"
-        "1% special values. --quick: 1024 elements, 5 repeats, uniform inputs only.");
+        "Default sizes 1024 and 16777216 elements, 9 repeats, uniform inputs, a variant with 1%\n"
+        "special values and the function's further domains (\"wide\": arguments that take another\n"
+        "path). --quick: 1024 elements, 5 repeats, uniform inputs only.");
 }
 
 Options parse(int argc, char** argv) {
@@ -67,7 +68,7 @@ Options parse(int argc, char** argv) {
             const std::string_view text = value();
             o.repeats = parse_count(kTool, arg, text);
             if (o.repeats == 0 || o.repeats > 1000) bad_argument(kTool, "repeat count out of range", text);
-        } else if (arg == "--quick") o.sizes = {1024}, o.repeats = 5, o.special_variant = false;
+        } else if (arg == "--quick") o.sizes = {1024}, o.repeats = 5, o.every_input_set = false;
         else if (arg == "--json") o.json = value();
         else if (arg == "--help" || arg == "-h") usage(), std::exit(0);
         else bad_argument(kTool, "unknown option", arg);
@@ -77,12 +78,11 @@ Options parse(int argc, char** argv) {
 
 // ---- Inputs -------------------------------------------------------------------------------------
 
-// Uniform over the function's useful domain (linear, or uniform in the exponent), from a fixed
-// seed; with `special_fraction`, that share of the elements replaced by special values.
-std::vector<float> make_inputs(const Function& f, size_t n, double special_fraction) {
+// Uniform over a domain of the function (linear, or uniform in the exponent), from a fixed seed;
+// with `special_fraction`, that share of the elements replaced by special values.
+std::vector<float> make_inputs(const Function& f, const Domain& d, size_t n, double special_fraction) {
     std::mt19937_64 generator(0x5EEDu + f.record);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const Domain& d = f.domain;
     std::vector<float> x(n);
     for (float& v : x) {
         double magnitude;
@@ -317,14 +317,20 @@ int main(int argc, char** argv) {
             std::printf("%-9s (not in this build)\n", f->name);
             continue;
         }
-        for (const double special : o.special_variant ? std::vector<double>{0.0, 0.01} : std::vector<double>{0.0})
+        // The main domain, with 1% special values too; then the function's further domains.
+        const auto measure = [&](const Domain& d, double special, const char* inputs) {
             for (uint64_t n : o.sizes) {
                 // Room for the strided walk over 2n elements; the unit-stride calls use the first n.
-                const std::vector<float> a = make_inputs(*f, 2 * n, special);
-                all.push_back(time_candidates(*f, candidates, a, r, n, o.repeats, special > 0 ? "1%special" : "uniform"));
+                const std::vector<float> a = make_inputs(*f, d, 2 * n, special);
+                all.push_back(time_candidates(*f, candidates, a, r, n, o.repeats, inputs));
                 print(all.back());
                 std::fflush(stdout);
             }
+        };
+        measure(f->domain, 0.0, "uniform");
+        if (!o.every_input_set) continue;
+        measure(f->domain, 0.01, "1%special");
+        for (const NamedDomain& d : f->more_domains) measure(d.domain, 0.0, d.name);
     }
     if (!o.json.empty() && !write_json(o.json, o, all, tsc_rate)) {
         std::fprintf(stderr, "%s: cannot write '%s'\n", kTool, o.json.c_str());

@@ -19,5 +19,6 @@
 #include "kernels/explog/explog.h"
 #include "kernels/roots/roots.h"
 #include "kernels/rounding/rounding.h"
+#include "kernels/trig/trig.h"
 
 #endif

@@ -49,6 +49,9 @@ double cbrt_d(double x) { return std::cbrt(x); }
 double exp_d(double x) { return std::exp(x); }
 double log_d(double x) { return std::log(x); }
 double log10_d(double x) { return std::log10(x); }
+double cos_d(double x) { return std::cos(x); }
+double sin_d(double x) { return std::sin(x); }
+double tan_d(double x) { return std::tan(x); }
 
 // MPFR forms: the same mathematics at the precision of rop, with the sign conventions of the
 // library where MPFR's differ (frac at infinity, 1/sqrt(-0)).
@@ -123,6 +126,9 @@ bool cbrt_exact(float x) {
 }
 bool exp_exact(float x) { return x == 0.0f; }
 bool ln_exact(float x) { return x == 1.0f; }
+// cos 0 = 1 and sin(+-0) = tan(+-0) = +-0 are the only float values of the three at float
+// arguments (a non-zero algebraic argument has a transcendental sine).
+bool trig_exact(float x) { return x == 0.0f; }
 bool log10_exact(float x) {
     float power = 1.0f;
     for (int k = 0; k <= 10; ++k, power *= 10.0f)  // 10^10 = 2^10 * 5^10 is the last float power
@@ -137,6 +143,8 @@ int pole_at_zero(float x) { return x == 0.0f ? VECMATH_STATUS_SINGULARITY : VECM
 int sqrt_status(float x) { return x < 0.0f ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK; }
 int invsqrt_status(float x) { return x < 0.0f ? VECMATH_STATUS_DOMAIN : pole_at_zero(x); }
 int log_status(float x) { return x < 0.0f ? VECMATH_STATUS_DOMAIN : pole_at_zero(x); }
+// Only the infinities are outside the domain of the trigonometric functions.
+int trig_status(float x) { return std::isinf(x) ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK; }
 // The exponential reports a finite argument whose correctly rounded result overflows, or is
 // subnormal or zero.
 int exp_status(float x) {
@@ -165,6 +173,9 @@ float cbrt_f(float x) { return std::cbrt(x); }
 float exp_f(float x) { return std::exp(x); }
 float log_f(float x) { return std::log(x); }
 float log10_f(float x) { return std::log10(x); }
+float cos_f(float x) { return std::cos(x); }
+float sin_f(float x) { return std::sin(x); }
+float tan_f(float x) { return std::tan(x); }
 
 // ---- Inputs where behaviour changes -------------------------------------------------------------
 
@@ -193,6 +204,27 @@ std::vector<float> log10_thresholds() {
     for (int k = 0; k <= 10; ++k, power *= 10.0f) t.push_back(power);
     return t;
 }
+
+// Where the trigonometric kernels change path: below 2^-12 the sine and tangent are x itself;
+// beyond each level's bound L the large-argument reduction takes over (L of levels 0, 1, 2); the
+// singles nearest pi/2 and 3pi/2 give the tangent's largest values of the ordinary path.
+std::vector<float> trig_thresholds(std::array<uint32_t, kLevels> bounds) {
+    std::vector<float> t = {0x1p-12f, 1.5707963f, 4.712389f};
+    for (uint32_t b : bounds) t.push_back(std::bit_cast<float>(b));
+    const size_t positive = t.size();
+    for (size_t i = 0; i < positive; ++i) t.push_back(-t[i]);
+    return t;
+}
+const Domain kTrigDomain = {-10.0f, 10.0f, false, false};
+// Wide arguments, still below every level's bound (the smallest, the fast cosine's, is 48039.66),
+// and huge ones, all beyond it: the large-argument path on every lane.
+const std::vector<NamedDomain> kTrigMoreDomains = {{"wide", {-1e4f, 1e4f, false, false}},
+                                                   {"huge", {1e7f, 1e38f, true, true}}};
+
+// The large-argument bounds L of levels 0, 1, 2 (tools/gen/trig_tables.py), as patterns.
+constexpr std::array<uint32_t, kLevels> kCosBounds = {0x4A000137u, 0x493F8FDEu, 0x473BA7A9u};
+constexpr std::array<uint32_t, kLevels> kSinBounds = {0x4A27EE50u, 0x496BCEC8u, 0x47BBA7A9u};
+constexpr std::array<uint32_t, kLevels> kTanBounds = {0x49654D97u, 0x48990E6Fu, 0x474D246Eu};
 
 const Domain kRoundingDomain = {-1000.0f, 1000.0f, false, true};
 const Domain kPositiveLog = {1e-30f, 1e30f, true, false};
@@ -246,6 +278,21 @@ std::vector<Function> make_catalog() {
         {"log10", false, false, log10_d, mpfr_log10, log10_exact, log_status, log10_f, log10_thresholds(),
          kPositiveLog,
          {libmvec("_ZGVdN8v_log10f"), sleef("sleef-u10", "Sleef_log10f8_u10avx2", 1.0)}, {}},
+        {"cos", false, false, cos_d, mpfr_cos, trig_exact, trig_status, cos_f,
+         trig_thresholds(kCosBounds), kTrigDomain,
+         {libmvec("_ZGVdN8v_cosf"), sleef("sleef-u10", "Sleef_cosf8_u10avx2", 1.0),
+          sleef("sleef-u35", "Sleef_cosf8_u35avx2", 3.5)},
+         {}, kTrigMoreDomains, {32, 32, 8}},
+        {"sin", false, false, sin_d, mpfr_sin, trig_exact, trig_status, sin_f,
+         trig_thresholds(kSinBounds), kTrigDomain,
+         {libmvec("_ZGVdN8v_sinf"), sleef("sleef-u10", "Sleef_sinf8_u10avx2", 1.0),
+          sleef("sleef-u35", "Sleef_sinf8_u35avx2", 3.5)},
+         {}, kTrigMoreDomains, {8, 32, 8}},
+        {"tan", false, false, tan_d, mpfr_tan, trig_exact, trig_status, tan_f,
+         trig_thresholds(kTanBounds), kTrigDomain,
+         {libmvec("_ZGVdN8v_tanf"), sleef("sleef-u10", "Sleef_tanf8_u10avx2", 1.0),
+          sleef("sleef-u35", "Sleef_tanf8_u35avx2", 3.5)},
+         {}, kTrigMoreDomains, {32, 16, 32}},
     };
 }
 

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #include <mpfr.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,13 @@ struct Domain {
     bool signed_values;
 };
 
+// A further benchmark input set of a function, measured after its main domain and named in the
+// "inputs" column (e.g. "wide": arguments whose reduction takes another path).
+struct NamedDomain {
+    const char* name;
+    Domain domain;
+};
+
 struct Function {
     const char* name;
     bool exact;                                           // every result exactly representable
@@ -58,6 +66,11 @@ struct Function {
     Domain domain;
     std::vector<PeerSymbol> peers;
     std::vector<ThresholdException> exceptions;
+    std::vector<NamedDomain> more_domains{};
+    // Strided forms whose remainder loop (the last n mod B elements of a call, B the level's
+    // strided block, by level word 0, 1, 2) tests with a signalling comparison, as the function's
+    // definition asks: a quiet NaN there raises invalid, which the vector body does not. 0: none.
+    std::array<int, kLevels> signalling_tail_block{};
     int record = -1;  // from the library's record list, by name
 };
 

@@ -95,7 +95,7 @@ def accuracy_report(root, data, flushed):
         "fast relative 2^-11, exact functions bit for bit. Peers are measured on the same inputs with "
         "the same reference and are not held to a bound.", "",
         "The kernels built on the processor's approximate reciprocal and reciprocal square root "
-        "(`inv`, `sqrt`, `invsqrt`, `log10` accurate) start from values that each processor maker "
+        "(`inv`, `sqrt`, `invsqrt`, `log10` accurate, `tan`) start from values that each processor maker "
         "computes its own way, within the same documented error: their results can differ between "
         "an Intel and an AMD processor, and the figures below are those of the processor named "
         "above. Every level keeps its bound on both; no test depends on one maker's bits.", ""]

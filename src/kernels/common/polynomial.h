@@ -19,6 +19,15 @@ inline __m256 horner(const float (&c)[N], __m256 x) {
     return p;
 }
 
+// The same on four double lanes.
+template <size_t First = 0, size_t N>
+inline __m256d horner(const double (&c)[N], __m256d x) {
+    static_assert(First < N);
+    __m256d p = _mm256_set1_pd(c[N - 1]);
+    for (size_t i = N - 1; i-- > First;) p = _mm256_fmadd_pd(p, x, _mm256_set1_pd(c[i]));
+    return p;
+}
+
 // The same on one scalar (float or double).
 template <size_t First = 0, class V, size_t N>
 inline V horner(const V (&c)[N], V x) {

@@ -1,0 +1,343 @@
+// The sine, cosine and tangent at their three levels: zeros, symmetry, infinities and NaNs with
+// their reports, blocks that mix the ordinary path, the large-argument path and the special
+// routine, the neighbourhood of each level's bound L, the tangent's poles, the tiny arguments
+// and their flags, the strided remainder loop's signalling test, and strided walks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernels/kernels.h"
+#include "support/family_test.h"
+#include "tables/trig_tables.h"
+#include "vecmath.h"
+
+namespace {
+
+using namespace vecmath::test;
+namespace tables = vecmath::tables;
+
+using Unit = void (*)(uint32_t, const float*, float*);
+using Strided = void (*)(int32_t, const float*, int32_t, float*, int32_t);
+using Routine = int32_t (*)(const float*, float*);
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNan = std::numeric_limits<float>::quiet_NaN();
+const float kSignallingNan = from_bits(0x7FA00000);
+constexpr uint32_t kQuietBit = 0x00400000;
+
+float above(float x) { return std::nextafter(x, kInf); }
+
+enum class Parity { odd, even };
+
+struct Level {
+    const char* fn;
+    int level;
+    Unit unit;
+    Strided strided;
+    Routine routine;
+    double (*reference)(double);
+    Parity parity;
+    float bound;          // L: beyond it the large-argument path
+    int32_t strided_block;
+    const char* name;
+};
+
+double sin_reference(double x) { return std::sin(x); }
+double cos_reference(double x) { return std::cos(x); }
+double tan_reference(double x) { return std::tan(x); }
+
+const Level kLevels[] = {
+    {"sin", 0, vecmath_sin_a0, vecmath_sin_a0_strided, sin_f32_a0_special, sin_reference, Parity::odd,
+     tables::sin_a0::L, 8, "vecmath_sin_a0"},
+    {"sin", 1, vecmath_sin_a1, vecmath_sin_a1_strided, sin_f32_a1_special, sin_reference, Parity::odd,
+     tables::sin_a1::L, 32, "vecmath_sin_a1"},
+    {"sin", 2, vecmath_sin_a2, vecmath_sin_a2_strided, sin_f32_a2_special, sin_reference, Parity::odd,
+     tables::sin_a2::L, 8, "vecmath_sin_a2"},
+    {"cos", 0, vecmath_cos_a0, vecmath_cos_a0_strided, cos_f32_a0_special, cos_reference, Parity::even,
+     tables::cos_a0::L, 32, "vecmath_cos_a0"},
+    {"cos", 1, vecmath_cos_a1, vecmath_cos_a1_strided, cos_f32_a1_special, cos_reference, Parity::even,
+     tables::cos_a1::L, 32, "vecmath_cos_a1"},
+    {"cos", 2, vecmath_cos_a2, vecmath_cos_a2_strided, cos_f32_a2_special, cos_reference, Parity::even,
+     tables::cos_a2::L, 8, "vecmath_cos_a2"},
+    {"tan", 0, vecmath_tan_a0, vecmath_tan_a0_strided, tan_f32_a0_special, tan_reference, Parity::odd,
+     tables::tan_a0::L, 32, "vecmath_tan_a0"},
+    {"tan", 1, vecmath_tan_a1, vecmath_tan_a1_strided, tan_f32_a1_special, tan_reference, Parity::odd,
+     tables::tan_a1::L, 16, "vecmath_tan_a1"},
+    {"tan", 2, vecmath_tan_a2, vecmath_tan_a2_strided, tan_f32_a2_special, tan_reference, Parity::odd,
+     tables::tan_a2::L, 32, "vecmath_tan_a2"},
+};
+
+bool accurate(const Level& l, float x, float y) {
+    return within_level_bound(l.level, x, y, l.reference(static_cast<double>(x)));
+}
+
+// One element alone: the result its own path gives it.
+float alone(const Level& l, float x) {
+    float r;
+    l.unit(1, &x, &r);
+    return r;
+}
+
+class Trig : public FamilyTest {
+protected:
+    std::vector<float> run(const Level& l, const std::vector<float>& a) {
+        reports_.clear();
+        std::vector<float> r(a.size());
+        l.unit(static_cast<uint32_t>(a.size()), a.data(), r.data());
+        return r;
+    }
+};
+
+// Arguments of the ordinary path: tiny, small, around the quadrant edges, and up to 2^15.
+std::vector<float> ordinary_arguments() {
+    std::vector<float> a = {0x1p-12f, 1e-3f, 0.1f, 0.785398f, 1.0f, 1.5707964f, 1.6f, 2.5f,
+                            3.1415927f, 4.712389f, 6.2831855f, 10.0f, 100.0f, 1000.5f,
+                            12345.678f, 32767.5f};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> range(-40.0f, 40.0f);
+    for (int i = 0; i < 200; ++i) a.push_back(range(random));
+    return a;
+}
+
+TEST_F(Trig, ZerosGiveSignedZerosAndCosineOne) {
+    for (const Level& l : kLevels) {
+        SCOPED_TRACE(l.name);
+        const std::vector<float> r = run(l, {0.0f, -0.0f});
+        if (l.parity == Parity::even) {
+            EXPECT_EQ(bits(r[0]), bits(1.0f));
+            EXPECT_EQ(bits(r[1]), bits(1.0f));
+        } else {
+            EXPECT_EQ(bits(r[0]), bits(0.0f));
+            EXPECT_EQ(bits(r[1]), bits(-0.0f));
+        }
+        EXPECT_TRUE(reports_.empty());
+    }
+}
+
+TEST_F(Trig, SymmetryIsExactOnTheOrdinaryPath) {
+    const std::vector<float> a = ordinary_arguments();
+    std::vector<float> negated(a.size());
+    for (size_t i = 0; i < a.size(); ++i) negated[i] = -a[i];
+    for (const Level& l : kLevels) {
+        SCOPED_TRACE(l.name);
+        const std::vector<float> r = run(l, a), s = run(l, negated);
+        for (size_t i = 0; i < a.size(); ++i) {
+            const float expected = l.parity == Parity::odd ? -r[i] : r[i];
+            ASSERT_EQ(bits(s[i]), bits(expected)) << "x = " << a[i];
+            ASSERT_TRUE(accurate(l, a[i], r[i])) << "x = " << a[i] << " -> " << r[i];
+        }
+    }
+}
+
+struct SpecialCase {
+    const char* what;
+    float x;
+    int32_t status;
+};
+
+const SpecialCase kSpecialCases[] = {
+    {"+inf", kInf, 1},
+    {"-inf", -kInf, 1},
+    {"quiet NaN", kNan, 0},
+    {"negative quiet NaN", -kNan, 0},
+    {"signalling NaN", kSignallingNan, 0},
+};
+
+TEST_F(Trig, InfinitiesGiveNanWithOneDomainReportAndNansNone) {
+    for (const Level& l : kLevels) {
+        for (const SpecialCase& c : kSpecialCases) {
+            SCOPED_TRACE(std::string(l.name) + ": " + c.what);
+            std::vector<float> a(40, 0.5f);
+            a[21] = c.x;
+            const std::vector<float> r = run(l, a);
+            EXPECT_TRUE(std::isnan(r[21]) && (bits(r[21]) & kQuietBit) != 0) << std::hex << bits(r[21]);
+            if (c.status == 0) {
+                EXPECT_TRUE(reports_.empty());
+            } else {
+                ASSERT_EQ(reports_.size(), 1u);
+                EXPECT_EQ(reports_[0].status, c.status);
+                EXPECT_EQ(reports_[0].index, 21);
+                EXPECT_EQ(reports_[0].name, l.name);
+            }
+        }
+    }
+}
+
+// The routine writes only for an infinity or a NaN; a finite lane keeps the vector's result.
+TEST_F(Trig, RoutinesLeaveFiniteLanesAlone) {
+    for (const Level& l : kLevels) {
+        SCOPED_TRACE(l.name);
+        for (const float x : {0.0f, 1.0f, -3e38f, from_bits(1)}) {
+            float y = 42.0f;
+            EXPECT_EQ(l.routine(&x, &y), 0);
+            EXPECT_EQ(y, 42.0f);
+        }
+        float y = 0.0f;
+        EXPECT_EQ(l.routine(&kInf, &y), 1);
+        EXPECT_TRUE(std::isnan(y));
+        EXPECT_EQ(l.routine(&kNan, &y), 0);
+        EXPECT_TRUE(std::isnan(y));
+    }
+}
+
+// A block with an infinity, large finite values and ordinary ones: only the infinite lane is
+// reported, and every other lane has exactly the result its own path gives it alone.
+TEST_F(Trig, MixedBlocksKeepEachLanesOwnPath) {
+    for (const Level& l : kLevels) {
+        SCOPED_TRACE(l.name);
+        const std::vector<float> a = {1.5f,  -kInf,   3e5f,    0.25f, std::numeric_limits<float>::max(),
+                                      -7.0f, 1e-20f, -1e30f,  above(l.bound), l.bound,
+                                      kNan,  2.0f,   -12.75f, 1e10f,          0.0f,
+                                      100.0f};
+        for (size_t offset : {0u, 16u, 29u}) {  // main blocks, and across the tail
+            std::vector<float> padded(offset, 0.75f);
+            padded.insert(padded.end(), a.begin(), a.end());
+            const std::vector<float> r = run(l, padded);
+            ASSERT_EQ(reports_.size(), 1u);
+            EXPECT_EQ(reports_[0].index, static_cast<int32_t>(offset + 1));
+            EXPECT_EQ(reports_[0].status, 1);
+            for (size_t i = 0; i < a.size(); ++i) {
+                if (std::isnan(a[i]) || std::isinf(a[i])) {
+                    EXPECT_TRUE(std::isnan(r[offset + i]));
+                    continue;
+                }
+                EXPECT_EQ(bits(r[offset + i]), bits(alone(l, a[i]))) << "x = " << a[i];
+                EXPECT_TRUE(accurate(l, a[i], r[offset + i])) << "x = " << a[i];
+            }
+        }
+    }
+}
+
+// On both sides of each level's bound L, and far beyond it, within the level's bound: the
+// largest single, its negative, powers of two, and the singles nearest multiples of pi and
+// pi/2 (where the reduced argument is smallest).
+TEST_F(Trig, BothSidesOfTheBoundAndTheLargeArgumentPath) {
+    for (const Level& l : kLevels) {
+        SCOPED_TRACE(l.name);
+        std::vector<float> a = {l.bound, above(l.bound), -l.bound, -above(l.bound),
+                                std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                                0x1p100f, -0x1p64f, 1e38f};
+        for (const double k : {1e5, 3e6, 7.7e10, 1e20}) {
+            a.push_back(static_cast<float>(k * M_PI));
+            a.push_back(static_cast<float>(k * M_PI + M_PI / 2));
+        }
+        for (uint32_t b = bits(l.bound) - 40; b <= bits(l.bound) + 40; ++b) a.push_back(from_bits(b));
+        const std::vector<float> r = run(l, a);
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_TRUE(accurate(l, a[i], r[i])) << "x = " << a[i] << " -> " << r[i];
+        }
+        EXPECT_TRUE(reports_.empty());
+    }
+}
+
+// The singles nearest pi/2 and 3 pi/2 give the tangent's largest finite values, of the sign of
+// the tangent there (both lie above the pole: large and negative), and an odd quotient (1.6)
+// gives -Q/P.
+TEST_F(Trig, TangentNextToItsPoles) {
+    for (const Level& l : kLevels) {
+        if (std::string(l.fn) != "tan") continue;
+        SCOPED_TRACE(l.name);
+        const std::vector<float> a = {1.5707964f, 4.712389f, -1.5707964f, 1.6f, 1.5707963f * 101.0f};
+        const std::vector<float> r = run(l, a);
+        for (size_t i = 0; i < a.size(); ++i) {
+            const double exact = tan_reference(a[i]);
+            EXPECT_TRUE(std::isfinite(r[i]));
+            EXPECT_EQ(std::signbit(r[i]), std::signbit(exact)) << a[i];
+            EXPECT_TRUE(accurate(l, a[i], r[i])) << "x = " << a[i] << " -> " << r[i];
+        }
+        EXPECT_LT(r[0], -1e7f);
+        EXPECT_LT(r[1], -1e7f);
+    }
+}
+
+// Below 2^-12 the sine and tangent are x itself; a subnormal x raises underflow (its result is
+// an inexact subnormal), a normal one does not, and under the flush mode a subnormal reads as a
+// zero of its sign. The cosine of these arguments is about 1, without underflow.
+TEST_F(Trig, TinyArgumentsAndTheirFlags) {
+    const float tiny[] = {from_bits(1), -from_bits(0x007FFFFF), std::numeric_limits<float>::min(),
+                          -1e-30f, 0x1.fffffep-13f};
+    for (const Level& l : kLevels) {
+        SCOPED_TRACE(l.name);
+        for (const float x : tiny) {
+            clear_flags();
+            const float y = alone(l, x);
+            const bool subnormal = std::fabs(x) < std::numeric_limits<float>::min();
+            if (l.parity == Parity::odd) {
+                EXPECT_EQ(bits(y), bits(x)) << x;
+                EXPECT_EQ(flags() & kUnderflow, subnormal ? kUnderflow : 0u) << x;
+            } else {
+                EXPECT_TRUE(accurate(l, x, y)) << x << " -> " << y;
+                EXPECT_EQ(flags() & kUnderflow, 0u) << x;
+            }
+        }
+        vecmath_set_mode(VECMATH_MODE_FTZDAZ);
+        clear_flags();
+        const float y = alone(l, -from_bits(0x00400000));
+        EXPECT_EQ(bits(y), bits(l.parity == Parity::odd ? -0.0f : 1.0f));
+        EXPECT_EQ(flags() & kUnderflow, 0u);
+        vecmath_set_mode(0);
+    }
+}
+
+// The strided remainder loop tests with the signalling comparison, so a quiet NaN there raises
+// invalid; in the vector body (and in the unit-stride form) it does not. Neither reports.
+TEST_F(Trig, StridedRemainderLoopSignalsOnQuietNan) {
+    for (const Level& l : kLevels) {
+        SCOPED_TRACE(l.name);
+        const int32_t block = l.strided_block;
+        std::vector<float> a(2 * (block + 1), 1.0f), r(a.size());
+        a[2 * block] = kNan;  // element `block`: the remainder of a call of block + 1 elements
+        clear_flags();
+        l.strided(block + 1, a.data(), 2, r.data(), 2);
+        EXPECT_EQ(flags() & kInvalid, kInvalid);
+        EXPECT_TRUE(std::isnan(r[2 * block]));
+        a[2 * block] = 1.0f;
+        a[0] = kNan;  // element 0: the first vector block
+        clear_flags();
+        l.strided(block + 1, a.data(), 2, r.data(), 2);
+        EXPECT_EQ(flags() & kInvalid, 0u);
+        EXPECT_TRUE(std::isnan(r[0]));
+        clear_flags();
+        run(l, std::vector<float>(3, kNan));
+        EXPECT_EQ(flags() & kInvalid, 0u);
+        EXPECT_TRUE(reports_.empty());
+    }
+}
+
+TEST_F(Trig, StridedWalksGiveTheUnitStrideResultsAndReports) {
+    const int n = 77;  // main blocks and remainders of every block size
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> range(-100.0f, 100.0f);
+    std::vector<float> a(n);
+    for (float& x : a) x = range(random);
+    for (int i = 5; i < n; i += 13) a[i] = i % 2 ? -kInf : 4e9f;
+    for (const Level& l : kLevels) {
+        const std::vector<float> expected = run(l, a);
+        const std::vector<Report> expected_reports = reports_;
+        for (const int32_t inca : {1, 2, -3}) {
+            for (const int32_t incr : {1, 3}) {
+                SCOPED_TRACE(std::string(l.name) + " inca " + std::to_string(inca) + " incr " +
+                             std::to_string(incr));
+                std::vector<float> spread(n * std::abs(inca));
+                const size_t origin = inca < 0 ? spread.size() - 1 : 0;
+                for (int i = 0; i < n; ++i) spread[origin + i * inca] = a[i];
+                std::vector<float> r(n * incr, -1.0f);
+                reports_.clear();
+                l.strided(n, spread.data() + origin, inca, r.data(), incr);
+                for (int i = 0; i < n; ++i) ASSERT_EQ(bits(r[i * incr]), bits(expected[i])) << "element " << i;
+                ASSERT_EQ(reports_.size(), expected_reports.size());
+                for (size_t i = 0; i < reports_.size(); ++i) {
+                    EXPECT_EQ(reports_[i].index, expected_reports[i].index);
+                    EXPECT_EQ(reports_[i].status, expected_reports[i].status);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
