@@ -57,5 +57,11 @@ inline Sum fast_two_sum(double a, double b) {
     const double sum = a + b;
     return {sum, (a - sum) + b};
 }
+// a + b = sum + error exactly, whichever is larger (Knuth's TwoSum).
+inline Sum two_sum(double a, double b) {
+    const double sum = a + b;
+    const double b_part = sum - a;
+    return {sum, (a - (sum - b_part)) + (b - b_part)};
+}
 
 }  // namespace vecmath
