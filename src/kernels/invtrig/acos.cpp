@@ -48,23 +48,18 @@ int32_t arccosine_routine(const float* in, float* out) {
         *out = (x - x) / (x - x);
         return kStatusDomain;
     }
-    double r;
     if (d >= T::half) {
         const HeadTail c = arccosine_root_series<T>(d);
-        r = x > 0.0f ? c.head + c.tail : subtract_from(T::PIH, T::PIL, c);
+        *out = rounded(x > 0.0f ? c : subtract_from(T::PIH, T::PIL, c));
     } else if (d > T::T1) {
+        // pi/2 - asin(x), the head's rounding error recovered.
         const HeadTail s = arcsine_series<T>(d);
-        if (x > 0.0f) {
-            const double C = T::P2H - s.head;
-            r = C + (((T::P2H - C) - s.head) + (T::P2L - s.tail));
-        } else {
-            const double C = s.head + T::P2H;
-            r = C + (((T::P2H - C) + s.head) + (s.tail + T::P2L));
-        }
+        const double w = x > 0.0f ? s.head : -s.head, tau = x > 0.0f ? s.tail : -s.tail;
+        const double C = T::P2H - w;
+        *out = round_to_single(C, ((T::P2H - C) - w) + (T::P2L - tau));
     } else {
-        r = (T::P2L - with_sign_of(x, (d + T::one) * d)) + T::P2H;
+        *out = static_cast<float>((T::P2L - with_sign_of(x, (d + T::one) * d)) + T::P2H);
     }
-    *out = static_cast<float>(r);
     return kStatusOk;
 }
 

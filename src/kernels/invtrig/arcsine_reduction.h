@@ -100,9 +100,7 @@ inline __m256 odd_factor(__m256 z) {
     if constexpr (Level == 2) {
         return horner(K::c, z);
     } else {
-        const __m256 P =
-            _mm256_fmadd_ps(z, horner_in_pairs<1>(K::c, z, _mm256_mul_ps(z, z)), splat(K::c[0]));
-        return _mm256_mul_ps(z, P);
+        return _mm256_mul_ps(z, horner(K::c, z));
     }
 }
 
@@ -184,15 +182,14 @@ HeadTail arccosine_root_series(double d) {
     return {rho, rho_tail};
 }
 
-// c - (rho + rho') for a constant c = cH + cL, cH the larger: the head's rounding error recovered.
-inline double subtract_from(double cH, double cL, HeadTail v) {
-    const double U = cH - v.head;
-    return U + (((cH - U) - v.head) + (cL - v.tail));
-}
+// head + tail rounded once to single, and with the sign of x.
+inline float rounded(HeadTail v) { return round_to_single(v.head, v.tail); }
+inline float rounded_with_sign_of(float x, HeadTail v) { return x < 0.0f ? -rounded(v) : rounded(v); }
 
-// The sign of x on a double result.
-inline double with_sign_of(float x, double v) {
-    return double_from_bits(bits(v) | (static_cast<uint64_t>(bits(x) & 0x80000000u) << 32));
+// c - (rho + rho') for a constant c = cH + cL, cH the larger: the head's rounding error recovered.
+inline HeadTail subtract_from(double cH, double cL, HeadTail v) {
+    const double U = cH - v.head;
+    return {U, ((cH - U) - v.head) + (cL - v.tail)};
 }
 
 }  // namespace vecmath

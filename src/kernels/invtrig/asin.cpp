@@ -39,20 +39,17 @@ int32_t arcsine_routine(const float* in, float* out) {
         *out = (x - x) / (x - x);
         return kStatusDomain;
     }
-    double r;
     if (d >= T::half) {
-        r = subtract_from(T::P2H, T::P2L, arccosine_root_series<T>(d));
+        *out = rounded_with_sign_of(x, subtract_from(T::P2H, T::P2L, arccosine_root_series<T>(d)));
     } else if (d > T::T1) {
-        const HeadTail s = arcsine_series<T>(d);
-        r = s.head + s.tail;
+        *out = rounded_with_sign_of(x, arcsine_series<T>(d));
     } else if (d >= T::T2) {
-        r = (d + T::one) * d;  // d, inexact
+        *out = static_cast<float>(with_sign_of(x, (d + T::one) * d));  // d, inexact
     } else {
         // Zeros and subnormals: the square in single underflows (a subnormal result is tiny and
         // inexact), and is +0 for a zero.
-        r = static_cast<double>(x * x) + d;
+        *out = static_cast<float>(with_sign_of(x, static_cast<double>(x * x) + d));
     }
-    *out = static_cast<float>(with_sign_of(x, r));
     return kStatusOk;
 }
 

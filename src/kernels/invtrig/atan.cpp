@@ -32,7 +32,6 @@
 #include "kernels/common/polynomial.h"
 #include "kernels/common/scalar.h"
 #include "kernels/common/vector.h"
-#include "kernels/invtrig/arcsine_reduction.h"
 #include "kernels/kernels.h"
 #include "tables/invtrig_tables.h"
 
@@ -45,7 +44,7 @@ namespace {
 // k = 2 (E - 1020) + m1 comes from the upper word of d's pattern plus 0xC0400000 (that is, minus
 // the pattern of 2^-3), shifted right by 18 with bit 0 cleared.
 template <class T>
-double atan_by_table(double d) {
+float atan_by_table(double d) {
     const uint32_t hw = static_cast<uint32_t>(bits(d) >> 32);
     const int32_t position = (static_cast<int32_t>(hw + 0xC0400000u) >> 18) & ~1;
     const double AH = T::scalar_table[position];
@@ -71,7 +70,7 @@ double atan_by_table(double d) {
     const double S = AH + q;
     const double eta = (AH - S) + q;
     const double q2 = q * q;
-    return S + (eta + (std::fma(q, q2 * horner(T::g, q2), qt) + AL));
+    return round_to_single(S, eta + (std::fma(q, q2 * horner(T::g, q2), qt) + AL));
 }
 
 template <class T>
@@ -82,22 +81,22 @@ int32_t arctangent_routine(const float* in, float* out) {
         return kStatusOk;
     }
     const double d = std::fabs(static_cast<double>(x));
-    double r;
+    float r;
     if (is_non_finite(x) || d >= T::T_big) {
-        r = T::P2H + T::P2L;
+        r = static_cast<float>(T::P2H + T::P2L);
     } else if (d >= T::T_small) {
         r = atan_by_table<T>(d);
     } else if (d >= T::T_tiny) {
         const double d2 = d * d;
-        r = std::fma(d2 * horner(T::g, d2), d, d);
+        r = round_to_single(d, d2 * horner(T::g, d2) * d);
     } else if ((bits(x) & kExponentField) != 0) {
-        r = (d + T::one) * d;  // d, inexact
+        r = static_cast<float>((d + T::one) * d);  // d, inexact
     } else {
         // Zeros and subnormals: the square in single underflows (a subnormal result is tiny and
         // inexact), and is +0 for a zero.
-        r = static_cast<double>(x * x) + d;
+        r = static_cast<float>(static_cast<double>(x * x) + d);
     }
-    *out = static_cast<float>(with_sign_of(x, r));
+    *out = std::signbit(x) ? -r : r;
     return kStatusOk;
 }
 
@@ -128,11 +127,7 @@ inline __m256 arctangent_by_reciprocal(__m256 x) {
     if constexpr (Level == 2) {
         factor = _mm256_mul_ps(u, horner<1>(K::d, u));
     } else {
-        // e1 + e2 u + ... + e8 u^7 as an even and an odd chain in u^2.
-        const __m256 u2 = _mm256_mul_ps(u, u);
-        const __m256 even = horner<0>({K::e[2], K::e[4], K::e[6], K::e[8]}, u2);
-        const __m256 odd = horner<0>({K::e[1], K::e[3], K::e[5], K::e[7]}, u2);
-        factor = _mm256_mul_ps(u, _mm256_fmadd_ps(u, even, odd));
+        factor = _mm256_mul_ps(u, horner<1>(K::e, u));
     }
     const __m256 C = _mm256_andnot_ps(small, splat(K::P2));
     return _mm256_xor_ps(_mm256_add_ps(C, _mm256_fmadd_ps(w, factor, w)), sign);
