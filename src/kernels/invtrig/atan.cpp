@@ -32,6 +32,7 @@
 #include "kernels/common/polynomial.h"
 #include "kernels/common/scalar.h"
 #include "kernels/common/vector.h"
+#include "kernels/invtrig/atan_intervals.h"
 #include "kernels/kernels.h"
 #include "tables/invtrig_tables.h"
 
@@ -165,11 +166,7 @@ struct AtanAccurate : KernelLevel<Function::atan, 1, 32, 32> {
         const __m256 sign = _mm256_and_ps(x, as_float(splat(kSignBit)));
         const __m256i ia = _mm256_min_epi32(as_int(magnitude(x)), as_int(splat(K::clamp)));
         const __m256 a = as_float(ia);
-        // The interval masks, each containing the next: a >= B1, >= B2, >= B3, > B4.
-        const __m256 from2 = as_float(_mm256_cmpgt_epi32(ia, splat(K::B1 - 1)));
-        const __m256 from3 = as_float(_mm256_cmpgt_epi32(ia, splat(K::B2 - 1)));
-        const __m256 from4 = as_float(_mm256_cmpgt_epi32(ia, splat(K::B3 - 1)));
-        const __m256 in5 = as_float(_mm256_cmpgt_epi32(ia, splat(K::B4)));
+        const auto [from2, from3, from4, in5] = atan_intervals<K>(ia);
         // I1's value, then those of I2..I5 over it.
         const auto by_interval = [&](__m256 v2_over_v1, float v3, float v4, float v5) {
             __m256 v = select(from3, v2_over_v1, splat(v3));
