@@ -62,54 +62,24 @@ const Function& function(const std::string& name) {
     throw std::invalid_argument(name);
 }
 
-float call(Unit kernel, float x) {
-    float r;
-    kernel(1, &x, &r);
-    return r;
-}
-
 using InvTrig = FamilyTest;
 
 constexpr uint32_t kCheckedFlags = kInvalid | kDivideByZero | kOverflow | kUnderflow;
 
-struct SpecialCase {
+struct FunctionCase {
     const char* fn;
-    float x, want;
-    int32_t status;
-    uint32_t flags;  // exactly these of invalid, divide-by-zero, overflow and underflow
+    SpecialCase c;
 };
 
-// One element at every level among ordinary ones (a block of the main loop) and alone (the
-// tail): result, reports and flags.
-void check_special_cases(std::vector<Report>& reports, const std::vector<SpecialCase>& cases) {
-    for (const SpecialCase& c : cases) {
-        const Function& f = function(c.fn);
+// Every level of each case's function, in the main loop and in the tail; a report names the
+// function and level.
+void check_special_cases(std::vector<Report>& reports, const std::vector<FunctionCase>& cases) {
+    for (const FunctionCase& fc : cases) {
         for (int level = 0; level < 3; ++level) {
-            for (uint32_t n : {1u, 40u}) {
-                std::vector<float> a(n, 0.25f), r(n, -7.0f);
-                const uint32_t at = n / 2;
-                a[at] = c.x;
-                reports.clear();
-                set_mxcsr(0x1F80);
-                f.level[level](n, a.data(), r.data());
-                const uint32_t raised = flags() & kCheckedFlags;
-                set_mxcsr(0x1F80);
-                const std::string what = std::string(c.fn) + "(" + std::to_string(c.x) +
-                                         ") level " + std::to_string(level) + " n " +
-                                         std::to_string(n);
-                EXPECT_TRUE(same(r[at], c.want)) << what << " = " << r[at];
-                EXPECT_EQ(raised, c.flags) << what;
-                if (c.status == 0) {
-                    EXPECT_TRUE(reports.empty()) << what;
-                } else {
-                    ASSERT_EQ(reports.size(), 1u) << what;
-                    EXPECT_EQ(reports[0].status, c.status) << what;
-                    EXPECT_EQ(reports[0].index, static_cast<int32_t>(at)) << what;
-                    EXPECT_EQ(reports[0].name, "vecmath_" + std::string(c.fn) + "_a" +
-                                                   std::to_string(level)) << what;
-                    EXPECT_TRUE(std::isnan(reports[0].result_during_report)) << what;
-                }
-            }
+            const std::string name = "vecmath_" + std::string(fc.fn) + "_a" + std::to_string(level);
+            expect_special_case(reports, function(fc.fn).level[level], fc.c, 0.25f, kCheckedFlags,
+                                name);
+            for (const Report& r : reports) EXPECT_EQ(r.name, name);
         }
     }
 }
@@ -162,8 +132,9 @@ TEST_F(InvTrig, FlushModeReadsSubnormalsAsZeros) {
 TEST_F(InvTrig, AccurateAcrossTheRangesAndAtTheEdges) {
     std::vector<float> x;
     for (float edge : {0.5f, 1.0f}) {
-        for (int k = -40; k <= 0; ++k) x.push_back(from_bits(static_cast<uint32_t>(bits(edge) + k)));
-        for (int k = 1; k <= 40 && edge < 1.0f; ++k) x.push_back(from_bits(bits(edge) + k));
+        for (int k = -40; k <= 40; ++k) {
+            if (k <= 0 || edge < 1.0f) x.push_back(from_bits(static_cast<uint32_t>(bits(edge) + k)));
+        }
     }
     const size_t positive = x.size();
     for (size_t i = 0; i < positive; ++i) x.push_back(-x[i]);
@@ -188,12 +159,15 @@ TEST_F(InvTrig, ArctangentLevel1Breakpoints) {
         int32_t pattern;
         int interval;
     };
-    const Case cases[] = {{K::B1 - 1, 1}, {K::B1, 2}, {K::B2 - 1, 2}, {K::B2, 3}, {K::B3 - 1, 3},
-                          {K::B3, 4},     {K::B4, 4}, {K::B4 + 1, 5}, {0, 1},       {0x7F800000, 5}};
+    const Case cases[] = {{K::B1 - 1, 1}, {K::B1, 2},     {K::B2 - 1, 2}, {K::B2, 3},
+                          {K::B3 - 1, 3}, {K::B3, 4},     {K::B4, 4},     {K::B4 + 1, 5},
+                          {0, 1},         {0x7F800000, 5}};
     for (const Case& c : cases) {
         const vecmath::AtanIntervals m = vecmath::atan_intervals<K>(_mm256_set1_epi32(c.pattern));
         int interval = 1;
-        for (__m256 mask : {m.from2, m.from3, m.from4, m.in5}) interval += _mm256_movemask_ps(mask) == 0xFF;
+        for (__m256 mask : {m.from2, m.from3, m.from4, m.in5}) {
+            interval += _mm256_movemask_ps(mask) == 0xFF;
+        }
         EXPECT_EQ(interval, c.interval) << "pattern " << std::hex << c.pattern;
     }
     for (int32_t b : {K::B1, K::B2, K::B3, K::B4}) {
@@ -245,8 +219,13 @@ TEST_F(InvTrig, RoutinesAreCompleteFunctions) {
 // `domain_step` with both signs (outside [-1, 1] the arcsine and arccosine only report).
 std::vector<float> sample_inputs(uint32_t step, uint32_t domain_step) {
     std::vector<float> x;
-    for (uint64_t b = 0; b <= 0xFFFFFFFFull; b += step) x.push_back(from_bits(static_cast<uint32_t>(b)));
-    for (uint32_t b = 0; b < bits(1.0f); b += domain_step) x.push_back(from_bits(b)), x.push_back(-from_bits(b));
+    for (uint64_t b = 0; b <= 0xFFFFFFFFull; b += step) {
+        x.push_back(from_bits(static_cast<uint32_t>(b)));
+    }
+    for (uint32_t b = 0; b < bits(1.0f); b += domain_step) {
+        x.push_back(from_bits(b));
+        x.push_back(-from_bits(b));
+    }
     for (float v : {0.0f, -0.0f, kInf, -kInf, kNan, 0.5f, -0.5f, 1.0f, -1.0f, kMax, kMaxSubnormal}) {
         x.push_back(v);
     }
@@ -267,7 +246,8 @@ TEST_F(InvTrig, RoutinesWithinHalfAUnitOnASample) {
                 if (std::isnan(exact)) {
                     ASSERT_TRUE(std::isnan(out)) << f.name << "(" << v << ")";
                 } else {
-                    ASSERT_LE(ulp_error(out, exact), 0.5 + 0x1p-20) << f.name << "(" << v << ") = " << out;
+                    ASSERT_LE(ulp_error(out, exact), 0.5 + 0x1p-20)
+                        << f.name << "(" << v << ") = " << out;
                 }
             }
         }
@@ -276,16 +256,10 @@ TEST_F(InvTrig, RoutinesWithinHalfAUnitOnASample) {
 
 TEST_F(InvTrig, OddFunctionsAreOddBitForBit) {
     std::vector<float> x = sample_inputs(65521, 1021);
-    std::vector<float> minus_x(x.size()), r(x.size()), r_minus(x.size());
-    for (size_t i = 0; i < x.size(); ++i) minus_x[i] = -x[i];
     for (const char* name : {"asin", "atan"}) {
-        for (Unit kernel : function(name).level) {
-            kernel(static_cast<uint32_t>(x.size()), x.data(), r.data());
-            kernel(static_cast<uint32_t>(x.size()), minus_x.data(), r_minus.data());
-            for (size_t i = 0; i < x.size(); ++i) {
-                if (std::isnan(r[i])) continue;
-                ASSERT_EQ(bits(r_minus[i]), bits(r[i]) ^ 0x80000000u) << name << " x = " << x[i];
-            }
+        for (int level = 0; level < 3; ++level) {
+            expect_odd(function(name).level[level], x,
+                       std::string(name) + " level " + std::to_string(level));
         }
     }
 }
@@ -297,7 +271,9 @@ TEST_F(InvTrig, NoFlagsFromExtremeArgumentsWithOrdinaryResults) {
                                   -1.0f, 0.25f, 0x1p-20f, -0.75f, 0x1.fffffep-1f, 2e-38f, 0.999f,
                                   -1e-20f};
     std::vector<float> big = a;
-    for (float v : {kInf, -kInf, kMax, -kMax, 0x1p126f, 0x1.fffffep125f, 0x1p64f, 3.0f}) big.push_back(v);
+    for (float v : {kInf, -kInf, kMax, -kMax, 0x1p126f, 0x1.fffffep125f, 0x1p64f, 3.0f}) {
+        big.push_back(v);
+    }
     std::vector<float> r(big.size());
     for (const Function& f : kFunctions) {
         const std::vector<float>& x = std::string(f.name) == "atan" ? big : a;
@@ -314,37 +290,10 @@ TEST_F(InvTrig, NoFlagsFromExtremeArgumentsWithOrdinaryResults) {
 TEST_F(InvTrig, StridedResultsEqualUnitStrideResults) {
     std::vector<float> x = sample_inputs(1000003, 250007);
     x.resize(4291);  // a scalar tail for every block size
-    const int32_t n = static_cast<int32_t>(x.size());
     for (const Function& f : kFunctions) {
         for (int level = 0; level < 3; ++level) {
-            std::vector<float> want(x.size());
-            reports_.clear();
-            f.level[level](static_cast<uint32_t>(n), x.data(), want.data());
-            const std::vector<Report> want_reports = reports_;
-            struct Strides {
-                int32_t inca, incr;
-            };
-            for (Strides s : {Strides{1, 2}, Strides{3, 1}, Strides{-2, -3}}) {
-                std::vector<float> a(x.size() * 3 + 1), r(x.size() * 3 + 1);
-                const ptrdiff_t a0 = s.inca < 0 ? static_cast<ptrdiff_t>(a.size()) - 1 : 0;
-                const ptrdiff_t r0 = s.incr < 0 ? static_cast<ptrdiff_t>(r.size()) - 1 : 0;
-                for (int32_t i = 0; i < n; ++i) a[a0 + static_cast<ptrdiff_t>(i) * s.inca] = x[i];
-                reports_.clear();
-                f.strided[level](n, a.data() + a0, s.inca, r.data() + r0, s.incr);
-                ASSERT_EQ(reports_.size(), want_reports.size()) << f.name << " level " << level;
-                for (size_t k = 0; k < want_reports.size(); ++k) {
-                    EXPECT_EQ(reports_[k].index, want_reports[k].index);
-                    EXPECT_EQ(reports_[k].status, want_reports[k].status);
-                }
-                for (int32_t i = 0; i < n; ++i) {
-                    ASSERT_TRUE(same(r[r0 + static_cast<ptrdiff_t>(i) * s.incr], want[i]))
-                        << f.name << " level " << level << " inca " << s.inca << " x = " << x[i];
-                }
-            }
-            const float one = -0.625f;
-            std::vector<float> r(37);
-            f.strided[level](37, &one, 0, r.data(), 1);
-            for (float v : r) EXPECT_EQ(v, call(f.level[level], one)) << f.name;
+            expect_strided_as_unit_stride(reports_, f.level[level], f.strided[level], x,
+                                          std::string(f.name) + " level " + std::to_string(level));
         }
     }
 }

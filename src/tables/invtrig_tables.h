@@ -27,9 +27,9 @@ struct asin_a2 {
     static constexpr float P2 = 0x1.921fb6p+0f;  // pi/2
 };
 
-// The special-value routine of asin level 2, in double: asin(d) = d + G d^3 +
-// H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with f = 1 - d for
-// d >= 1/2; heads of 26 bits, so that their products are exact.
+// The special-value routine of asin level 2, in double: asin(d) = d +
+// G d^3 + H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with
+// f = 1 - d for d >= 1/2; heads of 26 bits, so that their products are exact.
 struct asin_a2_special {
     static constexpr double one = 0x1p+0;
     static constexpr double half = 0x1p-1;
@@ -295,9 +295,9 @@ struct asin_a0 {
     static constexpr float P2 = 0x1.921fb6p+0f;  // pi/2
 };
 
-// The special-value routine of asin level 0, in double: asin(d) = d + G d^3 +
-// H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with f = 1 - d for
-// d >= 1/2; heads of 26 bits, so that their products are exact.
+// The special-value routine of asin level 0, in double: asin(d) = d +
+// G d^3 + H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with
+// f = 1 - d for d >= 1/2; heads of 26 bits, so that their products are exact.
 struct asin_a0_special {
     static constexpr double one = 0x1p+0;
     static constexpr double half = 0x1p-1;
@@ -565,9 +565,9 @@ struct asin_a1 {
     static constexpr float P2L = -0x1.777a5cp-25f;
 };
 
-// The special-value routine of asin level 1, in double: asin(d) = d + G d^3 +
-// H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with f = 1 - d for
-// d >= 1/2; heads of 26 bits, so that their products are exact.
+// The special-value routine of asin level 1, in double: asin(d) = d +
+// G d^3 + H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with
+// f = 1 - d for d >= 1/2; heads of 26 bits, so that their products are exact.
 struct asin_a1_special {
     static constexpr double one = 0x1p+0;
     static constexpr double half = 0x1p-1;
@@ -831,9 +831,9 @@ struct acos_a2 {
     static constexpr float PI = 0x1.921fb6p+1f;  // pi
 };
 
-// The special-value routine of acos level 2, in double: asin(d) = d + G d^3 +
-// H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with f = 1 - d for
-// d >= 1/2; heads of 26 bits, so that their products are exact.
+// The special-value routine of acos level 2, in double: asin(d) = d +
+// G d^3 + H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with
+// f = 1 - d for d >= 1/2; heads of 26 bits, so that their products are exact.
 struct acos_a2_special {
     static constexpr double one = 0x1p+0;
     static constexpr double half = 0x1p-1;
@@ -1101,9 +1101,9 @@ struct acos_a0 {
     static constexpr float PI = 0x1.921fb6p+1f;  // pi
 };
 
-// The special-value routine of acos level 0, in double: asin(d) = d + G d^3 +
-// H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with f = 1 - d for
-// d >= 1/2; heads of 26 bits, so that their products are exact.
+// The special-value routine of acos level 0, in double: asin(d) = d +
+// G d^3 + H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with
+// f = 1 - d for d >= 1/2; heads of 26 bits, so that their products are exact.
 struct acos_a0_special {
     static constexpr double one = 0x1p+0;
     static constexpr double half = 0x1p-1;
@@ -1374,9 +1374,9 @@ struct acos_a1 {
     static constexpr float PIL = -0x1.777a5cp-24f;
 };
 
-// The special-value routine of acos level 1, in double: asin(d) = d + G d^3 +
-// H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with f = 1 - d for
-// d >= 1/2; heads of 26 bits, so that their products are exact.
+// The special-value routine of acos level 1, in double: asin(d) = d +
+// G d^3 + H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with
+// f = 1 - d for d >= 1/2; heads of 26 bits, so that their products are exact.
 struct acos_a1_special {
     static constexpr double one = 0x1p+0;
     static constexpr double half = 0x1p-1;
@@ -1627,7 +1627,6 @@ struct atan_a2 {
     static constexpr float P2 = 0x1.921fb6p+0f;  // pi/2
     static constexpr float clamp = 0x1p+64f;  // beyond it |x| is replaced by it
     static constexpr float square_floor = 0x1p-62f;
-    static constexpr int32_t infinity = 0x7F800000;  // the special lanes: |x| = inf
     // Q(u), atan(w) = w Q(w^2) on |w| <= 1 (Sollya fpminimax, relative error 2.59e-04);
     // d[i] multiplies the i-th power
     static constexpr float d[4] = {
@@ -1636,11 +1635,12 @@ struct atan_a2 {
         0x1.46468ap-3f,
         -0x1.7ce62ep-5f,
     };
+    static constexpr int32_t infinity = 0x7F800000;  // the special lanes: |x| = inf
 };
 
-// The special-value routine of atan level 2, in double: arctan(d) = arctan(b)
-// + arctan(q), q = (d - b)/(1 + d b), for T_small <= d < T_big, with b the
-// breakpoint of d and arctan(b) from the table; d + d^3 G(d^2) below T_small.
+// The special-value routine of atan level 2, in double: arctan(d) =
+// arctan(b) + arctan(q), q = (d - b)/(1 + d b), for T_small <= d < T_big, with b
+// the breakpoint of d and arctan(b) from the table; d + d^3 G(d^2) below T_small.
 struct atan_a2_special {
     static constexpr double one = 0x1p+0;
     static constexpr double P2H = 0x1.921fb54442d18p+0;
@@ -1752,9 +1752,9 @@ struct atan_a0 {
 // quotient t by a refined reciprocal with its exact remainder.
 // Worst error, not measured yet: -.
 struct atan_a1 {
-    // Intervals by the pattern ia of |x|: I1 below B1, I2 from B1, I3 from B2, I4 from B3
-    // to B4 inclusive, I5 above B4; t = (|x| - c)/(1 + c |x|) in I2..I4 with centres c1..c3,
-    // t = -1/|x| in I5, t = |x| in I1.
+    // Intervals by the pattern ia of |x|: I1 below B1, I2 from B1, I3 from B2, I4 from
+    // B3 to B4 inclusive, I5 above B4; t = (|x| - c)/(1 + c |x|) in I2..I4 with
+    // centres c1..c3, t = -1/|x| in I5, t = |x| in I1.
     static constexpr int32_t B1 = 0x3E4B9E1D;  // 0.19884534180164337
     static constexpr int32_t B2 = 0x3F2B07A5;  // 0.6680853962898254
     static constexpr int32_t B3 = 0x3FBF8F9A;  // 1.4965698719024658
@@ -1786,9 +1786,9 @@ struct atan_a1 {
     static constexpr int32_t infinity = 0x7F800000;  // the special lanes: |x| = inf and NaNs
 };
 
-// The special-value routine of atan level 1, in double: arctan(d) = arctan(b)
-// + arctan(q), q = (d - b)/(1 + d b), for T_small <= d < T_big, with b the
-// breakpoint of d and arctan(b) from the table; d + d^3 G(d^2) below T_small.
+// The special-value routine of atan level 1, in double: arctan(d) =
+// arctan(b) + arctan(q), q = (d - b)/(1 + d b), for T_small <= d < T_big, with b
+// the breakpoint of d and arctan(b) from the table; d + d^3 G(d^2) below T_small.
 struct atan_a1_special {
     static constexpr double one = 0x1p+0;
     static constexpr double P2H = 0x1.921fb54442d18p+0;

@@ -71,34 +71,37 @@ T0 = 2.0 ** -25
 K1, K2 = 0.25, -3.0 / 32
 
 
+def pi_heads_and_tails(block, fn, kind, fmt):
+    """pi/2 = P2H + P2L and (acos) pi = PIH + PIL in C++ type `kind`, rounded by `fmt`."""
+    for name, value in (("P2", HALF_PI), ("PI", PI))[:1 if fn == "asin" else 2]:
+        h, t = head_and_tail(value, fmt)
+        block.scalar(kind, name + "H", h)
+        block.scalar(kind, name + "L", t)
+
+
 def asin_acos_vector(block, fn, level):
     block.note("Common reduction: y = (1 - |x|)/2, z = min(x^2, y) with x^2 floored at",
                "square_floor, r = rsqrt(y) replaced by 0 for y < T0 (|x| = 1).")
     block.scalar("float", "half", 0.5)
     block.scalar("float", "two", 2.0)
-    block.scalar("float", "bound", 1.0 if fn == "asin" else -1.0,
-                 "domain bound: " + ("|x| > 1 is special" if fn == "asin" else "-|x| < -1 is special"))
+    bound = ("|x| > 1", 1.0) if fn == "asin" else ("-|x| < -1", -1.0)
+    block.scalar("float", "bound", bound[1], f"domain bound: {bound[0]} is special")
     block.scalar("float", "square_floor", SQUARE_FLOOR)
     block.scalar("float", "T0", T0)
     if level == 2:
         block.scalar("float", "k1", K1, "first-order root correction")
         block.coefficients("float", "c", ASIN_FAST,
-                           f"p(z), asin(v) = v (1 + p(v^2)) on v <= 1/2 (Sollya fpminimax, relative "
-                           f"error {ASIN_FAST_ERROR:.2e})")
+                           f"p(z), asin(v) = v (1 + p(v^2)) on v <= 1/2 (Sollya fpminimax, "
+                           f"relative error {ASIN_FAST_ERROR:.2e})")
     else:
         block.scalar("float", "k1", K1, "root corrections: W = R0 - R0 e (k1 + k2 e)")
         block.scalar("float", "k2", K2)
         block.coefficients("float", "c", ASIN_POLY,
-                           f"P(z), asin(v) = v + v z P(v^2) on v <= 1/2 (Sollya fpminimax, relative "
-                           f"error {ASIN_POLY_ERROR:.2e})")
+                           f"P(z), asin(v) = v + v z P(v^2) on v <= 1/2 (Sollya fpminimax, "
+                           f"relative error {ASIN_POLY_ERROR:.2e})")
     if level == 1:
         block.note("pi/2 = P2H + P2L and pi = PIH + PIL, P2H and PIH the nearest singles.")
-        for name, value in (("P2", HALF_PI), ("PI", PI)):
-            if name == "PI" and fn == "asin":
-                continue
-            h, t = head_and_tail(value, single)
-            block.scalar("float", name + "H", h)
-            block.scalar("float", name + "L", t)
+        pi_heads_and_tails(block, fn, "float", single)
     else:
         block.scalar("float", "P2", single(HALF_PI), "pi/2")
         if fn == "acos":
@@ -142,18 +145,13 @@ def rsqrt_table():
 
 def asin_acos_routine(fn, level):
     block = Block(f"{fn}_a{level}_special",
-                  f"The special-value routine of {fn} level {level}, in double: asin(d) = d + G d^3 +",
-                  "H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with f = 1 - d for",
-                  "d >= 1/2; heads of 26 bits, so that their products are exact.")
+                  f"The special-value routine of {fn} level {level}, in double: asin(d) = d +",
+                  "G d^3 + H d^5 + d^7 S(d^2) for d < 1/2, acos(d) = sqrt(f/2) Q(f) with",
+                  "f = 1 - d for d >= 1/2; heads of 26 bits, so that their products are exact.")
     block.scalar("double", "one", 1.0)
     block.scalar("double", "half", 0.5)
     block.scalar("double", "zero", 0.0)
-    for name, value in (("P2", HALF_PI), ("PI", PI)):
-        if name == "PI" and fn == "asin":
-            continue
-        h, t = head_and_tail(value, double)
-        block.scalar("double", name + "H", h)
-        block.scalar("double", name + "L", t)
+    pi_heads_and_tails(block, fn, "double", double)
     block.scalar("double", "T1", T1, "below it the series is its first term")
     if fn == "asin":
         block.scalar("double", "T2", T2, "below it the square is formed in single")
@@ -233,9 +231,9 @@ ATAN_ACCURATE, ATAN_ACCURATE_ERROR = fpminimax("atan(x)", [3, 5, 7, 9], "single"
 
 def atan_level1_vector(block):
     b = [single_bits(v) for v in ATAN_BREAKPOINTS]
-    block.note("Intervals by the pattern ia of |x|: I1 below B1, I2 from B1, I3 from B2, I4 from B3",
-               "to B4 inclusive, I5 above B4; t = (|x| - c)/(1 + c |x|) in I2..I4 with centres c1..c3,",
-               "t = -1/|x| in I5, t = |x| in I1.")
+    block.note("Intervals by the pattern ia of |x|: I1 below B1, I2 from B1, I3 from B2, I4 from",
+               "B3 to B4 inclusive, I5 above B4; t = (|x| - c)/(1 + c |x|) in I2..I4 with",
+               "centres c1..c3, t = -1/|x| in I5, t = |x| in I1.")
     for k, v in enumerate(b):
         block.scalar("int32_t", f"B{k + 1}", v, f"{single_from_bits(v)!r}")
     for k, c in enumerate(CENTRES):
@@ -292,9 +290,9 @@ def atan_scalar_table():
 
 def atan_routine(level):
     block = Block(f"atan_a{level}_special",
-                  f"The special-value routine of atan level {level}, in double: arctan(d) = arctan(b)",
-                  "+ arctan(q), q = (d - b)/(1 + d b), for T_small <= d < T_big, with b the",
-                  "breakpoint of d and arctan(b) from the table; d + d^3 G(d^2) below T_small.")
+                  f"The special-value routine of atan level {level}, in double: arctan(d) =",
+                  "arctan(b) + arctan(q), q = (d - b)/(1 + d b), for T_small <= d < T_big, with b",
+                  "the breakpoint of d and arctan(b) from the table; d + d^3 G(d^2) below T_small.")
     block.scalar("double", "one", 1.0)
     h, t = head_and_tail(HALF_PI, double)
     block.scalar("double", "P2H", h)
@@ -312,31 +310,29 @@ def atan_routine(level):
     return block
 
 
-def atan_blocks():
-    a2 = Block("atan_a2", *level_heading(
-        "atan", 2, "w Q(w^2) + C, w = x for |x| <= 1, w = -1/x (reciprocal estimate and one",
-        "Newton step) and C = +-pi/2 otherwise."))
-    a2.scalar("float", "one", 1.0)
-    a2.scalar("float", "two", 2.0)
-    a2.scalar("float", "P2", single(HALF_PI), "pi/2")
-    a2.scalar("float", "clamp", CLAMP, "beyond it |x| is replaced by it")
-    a2.scalar("float", "square_floor", SQUARE_FLOOR)
-    a2.scalar("int32_t", "infinity", 0x7F800000, "the special lanes: |x| = inf")
-    a2.coefficients("float", "d", ATAN_FAST,
-                    f"Q(u), atan(w) = w Q(w^2) on |w| <= 1 (Sollya fpminimax, relative error "
-                    f"{ATAN_FAST_ERROR:.2e})")
+def atan_by_reciprocal(level, lines, name, letter, coefficients, error):
+    """Levels 2 and 0: w P(w^2) + C with w = x or -1/x; `name` the array of P, `letter` P's."""
+    block = Block(f"atan_a{level}", *level_heading("atan", level, *lines))
+    block.scalar("float", "one", 1.0)
+    block.scalar("float", "two" if level == 2 else "minus_one", 2.0 if level == 2 else -1.0)
+    block.scalar("float", "P2", single(HALF_PI), "pi/2")
+    block.scalar("float", "clamp", CLAMP, "beyond it |x| is replaced by it")
+    block.scalar("float", "square_floor", SQUARE_FLOOR)
+    block.coefficients("float", name, coefficients,
+                       f"{letter}(u), atan(w) = w {letter}(w^2) on |w| <= 1 (Sollya fpminimax, "
+                       f"relative error {error:.2e})")
+    return block
 
-    a0 = Block("atan_a0", *level_heading(
-        "atan", 0, "w P(w^2) + C, w = x for |x| <= 1, w = -1/x (a division) and",
-        "C = +-pi/2 otherwise; no special lanes."))
-    a0.scalar("float", "one", 1.0)
-    a0.scalar("float", "minus_one", -1.0)
-    a0.scalar("float", "P2", single(HALF_PI), "pi/2")
-    a0.scalar("float", "clamp", CLAMP, "beyond it |x| is replaced by it")
-    a0.scalar("float", "square_floor", SQUARE_FLOOR)
-    a0.coefficients("float", "e", ATAN_BALANCED,
-                    f"P(u), atan(w) = w P(w^2) on |w| <= 1 (Sollya fpminimax, relative error "
-                    f"{ATAN_BALANCED_ERROR:.2e})")
+
+def atan_blocks():
+    a2 = atan_by_reciprocal(
+        2, ("w Q(w^2) + C, w = x for |x| <= 1, w = -1/x (reciprocal estimate and one",
+            "Newton step) and C = +-pi/2 otherwise."), "d", "Q", ATAN_FAST, ATAN_FAST_ERROR)
+    a2.scalar("int32_t", "infinity", 0x7F800000, "the special lanes: |x| = inf")
+    a0 = atan_by_reciprocal(
+        0, ("w P(w^2) + C, w = x for |x| <= 1, w = -1/x (a division) and",
+            "C = +-pi/2 otherwise; no special lanes."), "e", "P", ATAN_BALANCED,
+        ATAN_BALANCED_ERROR)
 
     a1 = Block("atan_a1", *level_heading(
         "atan", 1, "arctan(c) + arctan(t) over five intervals, arctan(c) as head + tail, the",
@@ -346,7 +342,8 @@ def atan_blocks():
 
 
 def main():
-    blocks = [b for fn in ("asin", "acos") for level in (2, 0, 1) for b in asin_acos_block(fn, level)]
+    blocks = [b for fn in ("asin", "acos") for level in (2, 0, 1)
+              for b in asin_acos_block(fn, level)]
     write_header("src/tables/invtrig_tables.h", SCRIPT, blocks + atan_blocks())
 
 

@@ -25,8 +25,9 @@ struct CompleteRoutine {
 };
 
 const CompleteRoutine kRoutines[] = {
-    {"asin", 0, asin_f32_a0_special}, {"asin", 1, asin_f32_a1_special}, {"asin", 2, asin_f32_a2_special},
-    {"acos", 0, acos_f32_a0_special}, {"acos", 1, acos_f32_a1_special}, {"acos", 2, acos_f32_a2_special},
+    {"asin", 0, asin_f32_a0_special}, {"asin", 1, asin_f32_a1_special},
+    {"asin", 2, asin_f32_a2_special}, {"acos", 0, acos_f32_a0_special},
+    {"acos", 1, acos_f32_a1_special}, {"acos", 2, acos_f32_a2_special},
     {"atan", 1, atan_f32_a1_special}, {"atan", 2, atan_f32_a2_special},
 };
 
@@ -48,7 +49,9 @@ float correctly_rounded(const Function& f, float x) {
 // met many times, and the special inputs.
 std::vector<float> dense_sample() {
     std::vector<float> x = special_inputs();
-    for (uint64_t b = 0; b < (1ull << 32); b += 65536 + 1237) x.push_back(std::bit_cast<float>(static_cast<uint32_t>(b)));
+    for (uint64_t b = 0; b < (1ull << 32); b += 65536 + 1237) {
+        x.push_back(std::bit_cast<float>(static_cast<uint32_t>(b)));
+    }
     for (uint32_t b = 0; b < 0x3F800000u; b += 16411) x.push_back(std::bit_cast<float>(b));
     return x;
 }
@@ -62,12 +65,15 @@ TEST(CompleteRoutines, CorrectlyRoundedAgainstMpfr) {
             float got = 0.0f;
             const int32_t status = c.routine(&v, &got);
             const float want = correctly_rounded(f, v);
-            const bool same = std::isnan(want) ? std::isnan(got) : std::bit_cast<uint32_t>(got) == std::bit_cast<uint32_t>(want);
+            const std::string what =
+                std::string(c.function) + " level " + std::to_string(c.level) + " routine";
+            const bool same = std::isnan(want) ? std::isnan(got)
+                                               : std::bit_cast<uint32_t>(got) == std::bit_cast<uint32_t>(want);
             if (!same && ++wrong <= 5) {
-                ADD_FAILURE() << c.function << " level " << c.level << " routine at " << std::hexfloat << v
-                              << ": " << got << ", correctly rounded " << want;
+                ADD_FAILURE() << what << " at " << std::hexfloat << v << ": " << got
+                              << ", correctly rounded " << want;
             }
-            EXPECT_EQ(status, f.expected_status(v)) << c.function << " level " << c.level << " at " << v;
+            EXPECT_EQ(status, f.expected_status(v)) << what << " at " << v;
         }
         EXPECT_EQ(wrong, 0) << c.function << " level " << c.level << ", of " << x.size() << " inputs";
     }

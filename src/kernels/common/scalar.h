@@ -70,7 +70,8 @@ inline float round_to_single(double head, double tail) {
 
 // |v| with the sign of x.
 inline double with_sign_of(float x, double v) {
-    return double_from_bits((bits(v) & ~(1ull << 63)) | (static_cast<uint64_t>(bits(x) >> 31) << 63));
+    const uint64_t sign = static_cast<uint64_t>(bits(x) >> 31) << 63;
+    return double_from_bits((bits(v) & ~(1ull << 63)) | sign);
 }
 
 // a + b = sum + error exactly, whichever is larger (Knuth's TwoSum).

@@ -31,10 +31,7 @@ namespace {
 template <class T>
 int32_t arccosine_routine(const float* in, float* out) {
     const float x = *in;
-    if (is_non_finite(x)) {
-        *out = x / x;  // a quiet NaN; invalid for +-inf and for a signalling NaN
-        return std::isnan(x) ? kStatusOk : kStatusDomain;
-    }
+    if (is_non_finite(x)) return arcsine_of_non_finite(x, out);
     const double d = std::fabs(static_cast<double>(x));
     if (d >= T::one) {
         if (x == 1.0f) {
@@ -45,8 +42,7 @@ int32_t arccosine_routine(const float* in, float* out) {
             *out = static_cast<float>(T::PIH + T::PIL);
             return kStatusOk;
         }
-        *out = (x - x) / (x - x);
-        return kStatusDomain;
+        return outside_arcsine_domain(x, out);
     }
     if (d >= T::half) {
         const HeadTail c = arccosine_root_series<T>(d);

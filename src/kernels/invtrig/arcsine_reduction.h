@@ -31,7 +31,7 @@
 
 namespace vecmath {
 
-// ---- the vector formulas -------------------------------------------------------------------------
+// ---- the vector formulas ------------------------------------------------------------------------
 
 struct ArcsineReduction {
     __m256 Y;      // 2y = 1 - a
@@ -104,7 +104,20 @@ inline __m256 odd_factor(__m256 z) {
     }
 }
 
-// ---- the scalar routines' double-precision steps ------------------------------------------------
+// ---- the scalar routines -----------------------------------------------------------------------
+
+// +-inf and NaNs: x/x, a quiet NaN that raises invalid for the infinities (outside the domain) and
+// for a signalling NaN.
+inline int32_t arcsine_of_non_finite(float x, float* out) {
+    *out = x / x;
+    return std::isnan(x) ? kStatusOk : kStatusDomain;
+}
+
+// A finite x beyond [-1, 1]: (x - x)/(x - x), a NaN that raises invalid.
+inline int32_t outside_arcsine_domain(float x, float* out) {
+    *out = (x - x) / (x - x);
+    return kStatusDomain;
+}
 
 struct HeadTail {
     double head, tail;
@@ -139,14 +152,16 @@ HeadTail arcsine_series(double d) {
     tau1 = std::fma(T::GH, p3t, tau1);
     tau1 = std::fma(T::GH, p3 - p3h, tau1);
     tau1 += (d - u1) + p3h * T::GH;
-    const double tau = std::fma(T::HH, p5t, std::fma(p5 - p5h, T::HH, (u1 - w) + p5h * T::HH)) + tau1;
+    const double w_error = (u1 - w) + p5h * T::HH;
+    const double tau = std::fma(T::HH, p5t, std::fma(p5 - p5h, T::HH, w_error)) + tau1;
     return {w, tau};
 }
 
 // acos(d) for 1/2 <= d <= 1 as rho + rho': sqrt(f/2) Q(f), f = 1 - d (exact),
 // Q(f) = q0 + q1 f + q2 f^2 + f^3 Psi(f).
 // The root: f/2 = m 2^(2j) with m in [1, 4); theta ~ 1/sqrt(m) from the table, b = m theta^2 - 1,
-// and sqrt(m) = m theta (1 + b)^(-1/2) = C theta + (m - C) theta + m theta b Phi(b), C the head of m.
+// and sqrt(m) = m theta (1 + b)^(-1/2) = C theta + (m - C) theta + m theta b Phi(b), C the head
+// of m.
 template <class T>
 HeadTail arccosine_root_series(double d) {
     const double f = T::one - d;
@@ -184,7 +199,9 @@ HeadTail arccosine_root_series(double d) {
 
 // head + tail rounded once to single, and with the sign of x.
 inline float rounded(HeadTail v) { return round_to_single(v.head, v.tail); }
-inline float rounded_with_sign_of(float x, HeadTail v) { return x < 0.0f ? -rounded(v) : rounded(v); }
+inline float rounded_with_sign_of(float x, HeadTail v) {
+    return x < 0.0f ? -rounded(v) : rounded(v);
+}
 
 // c - (rho + rho') for a constant c = cH + cL, cH the larger: the head's rounding error recovered.
 inline HeadTail subtract_from(double cH, double cL, HeadTail v) {

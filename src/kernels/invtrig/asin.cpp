@@ -30,15 +30,9 @@ namespace {
 template <class T>
 int32_t arcsine_routine(const float* in, float* out) {
     const float x = *in;
-    if (is_non_finite(x)) {
-        *out = x / x;  // a quiet NaN; invalid for +-inf and for a signalling NaN
-        return std::isnan(x) ? kStatusOk : kStatusDomain;
-    }
+    if (is_non_finite(x)) return arcsine_of_non_finite(x, out);
     const double d = std::fabs(static_cast<double>(x));
-    if (!(T::one >= d)) {
-        *out = (x - x) / (x - x);
-        return kStatusDomain;
-    }
+    if (!(T::one >= d)) return outside_arcsine_domain(x, out);
     if (d >= T::half) {
         *out = rounded_with_sign_of(x, subtract_from(T::P2H, T::P2L, arccosine_root_series<T>(d)));
     } else if (d > T::T1) {
@@ -61,7 +55,9 @@ inline __m256 outside_domain(__m256 x) {
 template <class K, class T, uint32_t Level>
 struct AsinLevel : KernelLevel<Function::asin, Level, 16, 32> {
     static __m256 special(__m256 x) { return outside_domain<K>(x); }
-    static int32_t special_value(const float* in, float* out) { return arcsine_routine<T>(in, out); }
+    static int32_t special_value(const float* in, float* out) {
+        return arcsine_routine<T>(in, out);
+    }
 
     static __m256 eval(__m256 x) {
         const __m256 a = magnitude_or_nan(x, special(x));
