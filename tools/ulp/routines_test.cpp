@@ -60,22 +60,21 @@ TEST(CompleteRoutines, CorrectlyRoundedAgainstMpfr) {
     const std::vector<float> x = dense_sample();
     for (const CompleteRoutine& c : kRoutines) {
         const Function& f = *find_function(c.function);
+        const std::string what = std::string(c.function) + " level " + std::to_string(c.level);
         int wrong = 0;
         for (float v : x) {
             float got = 0.0f;
             const int32_t status = c.routine(&v, &got);
             const float want = correctly_rounded(f, v);
-            const std::string what =
-                std::string(c.function) + " level " + std::to_string(c.level) + " routine";
             const bool same = std::isnan(want) ? std::isnan(got)
                                                : std::bit_cast<uint32_t>(got) == std::bit_cast<uint32_t>(want);
             if (!same && ++wrong <= 5) {
-                ADD_FAILURE() << what << " at " << std::hexfloat << v << ": " << got
+                ADD_FAILURE() << what << " routine at " << std::hexfloat << v << ": " << got
                               << ", correctly rounded " << want;
             }
             EXPECT_EQ(status, f.expected_status(v)) << what << " at " << v;
         }
-        EXPECT_EQ(wrong, 0) << c.function << " level " << c.level << ", of " << x.size() << " inputs";
+        EXPECT_EQ(wrong, 0) << what << ", of " << x.size() << " inputs";
     }
 }
 
