@@ -18,7 +18,7 @@ namespace vecmath::test {
 
 struct Report {
     int32_t status;
-    int32_t index;
+    int64_t index;
     float result_during_report;  // the element as the handler found it
     std::string name;
 };
@@ -35,9 +35,9 @@ protected:
         vecmath_clear_status();
     }
     static void record(const vecmath_report* report, void* user) {
-        const float* element = report->r + static_cast<ptrdiff_t>(report->index) * report->incr;
+        const float* element = report->r + report->element * report->incr;
         static_cast<std::vector<Report>*>(user)->push_back(
-            {report->status, report->index, *element, report->name});
+            {report->status, report->element, *element, report->name});
     }
     std::vector<Report> reports_;
     FpStateRestorer restorer_;

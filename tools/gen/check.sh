@@ -1,16 +1,28 @@
 #!/bin/sh
-# Re-runs every generator and fails when a generated file differs from what is committed: a table
+# Re-runs every generator and fails when a generated file differs from what it produces: a table
 # edited by hand, or a generator (or a measurement its comments quote) changed without its output.
+# The files are compared as they stand in the working tree and left as they were.
 # Needs sollya and python3-mpmath.
 set -eu
 cd "$(dirname "$0")/../.."
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
+generated="src/tables src/entry/entry_list.inc include/vecmath_records.h"
+
+before=$(mktemp -d)
+trap 'rm -rf "$before"' EXIT
+# shellcheck disable=SC2086
+tar -cf "$before/files.tar" $generated
 for generator in tools/gen/entry_list.py tools/gen/*_tables.py; do
     "$python" "$generator"
 done
-if ! git diff --exit-code --stat -- src/tables src/entry/entry_list.inc include/vecmath_records.h; then
-    echo "generated files differ from what tools/gen/ produces (see git diff above)"
+mkdir "$before/files" "$before/regenerated"
+tar -xf "$before/files.tar" -C "$before/files"
+# shellcheck disable=SC2086
+tar -cf - $generated | tar -xf - -C "$before/regenerated"
+if ! diff -ru "$before/files" "$before/regenerated"; then
+    tar -xf "$before/files.tar"  # put the files back as they were
+    echo "generated files differ from what tools/gen/ produces (diff above: as they are, as generated)"
     exit 1
 fi
 echo "every generated file is what tools/gen/ produces"

@@ -170,8 +170,9 @@ def measured(function, level):
 def level_heading(function, level, *lines):
     """The comment heading a level's block: its method, then its measured worst error."""
     where, worst = measured(function, level)
-    return [f"{function} level {level} ({LEVEL_NAMES[level]}): {lines[0]}", *lines[1:],
-            f"Worst error, {where}: {worst}."]
+    heading = [f"{function} level {level} ({LEVEL_NAMES[level]}): {lines[0]}", *lines[1:]]
+    figure = f"Worst error, {where}: {worst}."
+    return heading + ([figure] if len(figure) <= 96 else [f"Worst error, {where}:", f"{worst}."])
 
 
 def write_header(relative_path, script, blocks, includes=("cstdint",), preamble=()):

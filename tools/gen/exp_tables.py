@@ -155,9 +155,6 @@ a1.scalar("float", "C1", v1, "ln2/4, head: k C1 exact for |k| < 512")
 a1.scalar("float", "C2", v2)
 a1.coefficients("float", "a", [1.0, 1.0] + a, "e^r, a[0] = a[1] = 1 fixed")
 vector_bound_and_quiet_range(a1, "float")
-a1.note("e^x rounds to 1 for |x| < 2^-25, half the spacing of the singles below 1: the formula",
-        "runs on 0 there (its r^2 would underflow for the smallest x).")
-a1.scalar("float", "T_one", 2.0 ** -25)
 a1.note("Rows j = 0..3 of (2^(j/4) rounded to single, 2^(j/4) / hi - 1), as a vector of the hi",
         "values and a vector of the lo values, lanes 4-7 repeating lanes 0-3 for the in-lane",
         "permutation that looks them up.")

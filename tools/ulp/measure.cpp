@@ -128,11 +128,11 @@ namespace {
 
 void record_report(const vecmath_report* report, void* user) {
     Workspace& w = *static_cast<Workspace*>(user);
-    if (report->index < 0 || static_cast<size_t>(report->index) >= w.reported.size()) {
+    if (report->element < 0 || static_cast<uint64_t>(report->element) >= w.reported.size()) {
         ++w.stray_reports;
         return;
     }
-    int8_t& slot = w.reported[report->index];
+    int8_t& slot = w.reported[static_cast<size_t>(report->element)];
     // A second report for one element is wrong whatever its code: make it unmatchable.
     slot = slot == kNoReport ? static_cast<int8_t>(report->status) : static_cast<int8_t>(100);
 }

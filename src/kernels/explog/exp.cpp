@@ -6,9 +6,6 @@
 //   level 1   N = 4   k = 4m + j, 2^(j/4) = hi (1 + lo) from a 4-row table permuted in registers,
 //                     e^r = 1 + r + a2 r^2 + a3 r^3 + a4 r^4, e^x = 2^m hi (1 + q) rounded once
 //
-// Level 1 runs its formula on 0 where e^x rounds to 1 (|x| < 2^-25): there r^2 would fall below
-// the normal range for the smallest x and raise underflow with a result of 1.
-//
 // The vector formulas serve |x| <= 87.33654 (126 ln 2 rounded down), where the result stays
 // between 2^-126 and 2^126. Larger magnitudes, infinities and NaNs go to a scalar routine that is
 // a complete exponential of its own: single precision for levels 2 and 0, double precision with a
@@ -140,18 +137,17 @@ struct ExpLevel1 : KernelLevel<Function::exp, 1, 32, 8> {
     // before the one rounding of the last fused multiply-add.
     static __m256 eval(__m256 x) {
         using K = exp_a1;
-        const __m256 rounds_to_one = _mm256_cmp_ps(magnitude(x), splat(K::T_one), _CMP_LT_OQ);
-        const ExpReduction e = reduce_exp(
-            ordinary_lanes_only(x, _mm256_or_ps(special(x), rounds_to_one)), K::L4, K::S4, K::C1,
-            K::C2);
+        const ExpReduction e =
+            reduce_exp(ordinary_lanes_only(x, special(x)), K::L4, K::S4, K::C1, K::C2);
         const __m256i index = as_int(e.u);
         const __m256 hi = _mm256_permutevar_ps(_mm256_load_ps(K::vector_table[0]), index);
         const __m256 lo = _mm256_permutevar_ps(_mm256_load_ps(K::vector_table[1]), index);
         const __m256 two_to_m =
             as_float(_mm256_and_si256(_mm256_slli_epi32(index, 21), splat(kExponentField)));
-        const __m256 r2 = _mm256_mul_ps(e.r, e.r);
-        const __m256 w = _mm256_fmadd_ps(horner<2>(K::a, e.r), r2, lo);
-        const __m256 q = _mm256_add_ps(e.r, w);
+        // q = r (1 + r P(r)) + lo: the factor 1 + r P(r) is formed before it meets r, so no
+        // intermediate falls below the normal range for a tiny r (r^2 would, for |r| < 2^-63).
+        const __m256 g = _mm256_fmadd_ps(horner<2>(K::a, e.r), e.r, splat(1.0f));
+        const __m256 q = _mm256_fmadd_ps(e.r, g, lo);
         const __m256 t = _mm256_mul_ps(two_to_m, hi);
         return _mm256_fmadd_ps(q, t, t);
     }

@@ -90,9 +90,10 @@ struct Log10Accurate : Log10Frame<tables::log10_a1, 1, 32, 32> {
     using T = tables::log10_a1;
     static int32_t special_value(const float* in, float* out);
 
-    // The frame's lanes, and the singles next to 1 (patterns near_one_lo to near_one_hi).
+    // The frame's lanes, and the singles next to 1 (patterns near_one_lo to near_one_hi), both
+    // as integer range tests on the pattern: two operations each.
     static __m256 special(__m256 x) {
-        return _mm256_or_ps(Log10Frame::special(x),
+        return _mm256_or_ps(outside_positive_normals(x),
                             pattern_in_range(x, T::near_one_lo, T::near_one_hi));
     }
 
