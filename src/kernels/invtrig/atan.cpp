@@ -166,18 +166,18 @@ struct AtanAccurate : KernelLevel<Function::atan, 1, 32, 32> {
         const __m256 sign = _mm256_and_ps(x, as_float(splat(kSignBit)));
         const __m256i ia = _mm256_min_epi32(as_int(magnitude(x)), as_int(splat(K::clamp)));
         const __m256 a = as_float(ia);
-        const auto [from2, from3, from4, in5] = atan_intervals<K>(ia);
+        const AtanIntervals in = atan_intervals<K>(ia);
         // I1's value, then those of I2..I5 over it.
         const auto by_interval = [&](__m256 v2_over_v1, float v3, float v4, float v5) {
-            __m256 v = select(from3, v2_over_v1, splat(v3));
-            v = select(from4, v, splat(v4));
-            return select(in5, v, splat(v5));
+            __m256 v = select(in.from3, v2_over_v1, splat(v3));
+            v = select(in.from4, v, splat(v4));
+            return select(in.in5, v, splat(v5));
         };
         // N = alpha a + beta and D = alpha - beta a: (a, 1) in I1, (a - c, 1 + c a) in I2..I4,
         // (-1, a) in I5.
         const __m256 beta =
-            by_interval(_mm256_and_ps(from2, splat(-K::c1)), -K::c2, -K::c3, K::minus_one);
-        const __m256 alpha = _mm256_andnot_ps(in5, splat(K::one));
+            by_interval(_mm256_and_ps(in.from2, splat(-K::c1)), -K::c2, -K::c3, K::minus_one);
+        const __m256 alpha = _mm256_andnot_ps(in.in5, splat(K::one));
         const __m256 N = _mm256_fmadd_ps(alpha, a, beta);
         const __m256 D = _mm256_fnmadd_ps(beta, a, alpha);
         const __m256 Dl = _mm256_fnmadd_ps(beta, a, _mm256_sub_ps(alpha, D));  // exact error of D
@@ -187,11 +187,12 @@ struct AtanAccurate : KernelLevel<Function::atan, 1, 32, 32> {
         const __m256 r1 = _mm256_fmadd_ps(_mm256_fmadd_ps(eps, eps, eps), r, r);
         const __m256 q = _mm256_mul_ps(N, r1);
         const __m256 remainder = _mm256_fnmadd_ps(q, Dl, _mm256_fnmadd_ps(q, D, N));
-        const __m256 AH = by_interval(_mm256_and_ps(from2, splat(K::A1H)), K::A2H, K::A3H, K::A4H);
+        const __m256 AH =
+            by_interval(_mm256_and_ps(in.from2, splat(K::A1H)), K::A2H, K::A3H, K::A4H);
         // In I1 the low constant is a itself and q is left out of the head: the result is then
         // a + q^3 R(q^2) rounded once, and never the tiny q^3 R(q^2) alone.
-        const __m256 AL = by_interval(select(from2, a, splat(K::A1L)), K::A2L, K::A3L, K::A4L);
-        const __m256 q_head = _mm256_and_ps(from2, q);
+        const __m256 AL = by_interval(select(in.from2, a, splat(K::A1L)), K::A2L, K::A3L, K::A4L);
+        const __m256 q_head = _mm256_and_ps(in.from2, q);
         const __m256 S = _mm256_add_ps(AH, q_head);
         const __m256 S_error = _mm256_add_ps(_mm256_sub_ps(AH, S), q_head);
         const __m256 q2 = _mm256_fmadd_ps(q, q, splat(K::square_floor));
