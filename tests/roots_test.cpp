@@ -57,42 +57,17 @@ using Roots = FamilyTest;
 
 constexpr uint32_t kCheckedFlags = kInvalid | kDivideByZero | kOverflow;
 
-struct SpecialCase {
+struct FunctionCase {
     const char* fn;
-    float x, want;
-    int32_t status;
-    uint32_t flags;  // exactly these of invalid, divide-by-zero and overflow
+    SpecialCase c;
 };
 
-// Runs one element at every level between ordinary elements (so it sits in a block of the main
-// loop) and alone (the tail), and checks result, reports and flags.
-void check_special_cases(std::vector<Report>& reports, const std::vector<SpecialCase>& cases) {
-    for (const SpecialCase& c : cases) {
-        const Function& f = function(c.fn);
+// Every level of each case's function, in the main loop and in the tail.
+void check_special_cases(std::vector<Report>& reports, const std::vector<FunctionCase>& cases) {
+    for (const FunctionCase& fc : cases) {
         for (int level = 0; level < 3; ++level) {
-            for (uint32_t n : {1u, 40u}) {
-                std::vector<float> a(n, 1.0f), r(n, -7.0f);
-                const uint32_t at = n / 2;
-                a[at] = c.x;
-                reports.clear();
-                set_mxcsr(0x1F80);
-                f.level[level](n, a.data(), r.data());
-                const uint32_t raised = flags() & kCheckedFlags;
-                set_mxcsr(0x1F80);
-                const std::string what = std::string(c.fn) + "(" + std::to_string(c.x) +
-                                         ") level " + std::to_string(level) + " n " +
-                                         std::to_string(n);
-                EXPECT_TRUE(same(r[at], c.want)) << what << " = " << r[at];
-                EXPECT_EQ(raised, c.flags) << what;
-                if (c.status == 0) {
-                    EXPECT_TRUE(reports.empty()) << what;
-                } else {
-                    ASSERT_EQ(reports.size(), 1u) << what;
-                    EXPECT_EQ(reports[0].status, c.status) << what;
-                    EXPECT_EQ(reports[0].index, static_cast<int32_t>(at)) << what;
-                    EXPECT_TRUE(same(reports[0].result_during_report, c.want)) << what;
-                }
-            }
+            expect_special_case(reports, function(fc.fn).level[level], fc.c, 1.0f, kCheckedFlags,
+                                std::string(fc.fn) + " level " + std::to_string(level));
         }
     }
 }
@@ -265,16 +240,10 @@ std::vector<float> sample_inputs(uint32_t step) {
 
 TEST_F(Roots, CubeRootsAreOddBitForBit) {
     std::vector<float> x = sample_inputs(4099);
-    std::vector<float> minus_x(x.size()), r(x.size()), r_minus(x.size());
-    for (size_t i = 0; i < x.size(); ++i) minus_x[i] = -x[i];
     for (const char* name : {"cbrt", "invcbrt"}) {
-        for (Unit kernel : function(name).level) {
-            kernel(static_cast<uint32_t>(x.size()), x.data(), r.data());
-            kernel(static_cast<uint32_t>(x.size()), minus_x.data(), r_minus.data());
-            for (size_t i = 0; i < x.size(); ++i) {
-                if (std::isnan(x[i])) continue;
-                ASSERT_EQ(bits(r_minus[i]), bits(r[i]) ^ 0x80000000u) << name << " x = " << x[i];
-            }
+        for (int level = 0; level < 3; ++level) {
+            expect_odd(function(name).level[level], x,
+                       std::string(name) + " level " + std::to_string(level));
         }
     }
 }
@@ -284,37 +253,10 @@ TEST_F(Roots, CubeRootsAreOddBitForBit) {
 TEST_F(Roots, StridedResultsEqualUnitStrideResults) {
     std::vector<float> x = sample_inputs(1000003);
     x.resize(4291);  // a scalar tail for every block size
-    const int32_t n = static_cast<int32_t>(x.size());
     for (const Function& f : kFunctions) {
         for (int level = 0; level < 3; ++level) {
-            std::vector<float> want(x.size());
-            reports_.clear();
-            f.level[level](static_cast<uint32_t>(n), x.data(), want.data());
-            const std::vector<Report> want_reports = reports_;
-            struct Strides {
-                int32_t inca, incr;
-            };
-            for (Strides s : {Strides{1, 2}, Strides{3, 1}, Strides{-2, -3}}) {
-                std::vector<float> a(x.size() * 3 + 1), r(x.size() * 3 + 1);
-                const ptrdiff_t a0 = s.inca < 0 ? static_cast<ptrdiff_t>(a.size()) - 1 : 0;
-                const ptrdiff_t r0 = s.incr < 0 ? static_cast<ptrdiff_t>(r.size()) - 1 : 0;
-                for (int32_t i = 0; i < n; ++i) a[a0 + static_cast<ptrdiff_t>(i) * s.inca] = x[i];
-                reports_.clear();
-                f.strided[level](n, a.data() + a0, s.inca, r.data() + r0, s.incr);
-                ASSERT_EQ(reports_.size(), want_reports.size()) << f.name << " level " << level;
-                for (size_t k = 0; k < want_reports.size(); ++k) {
-                    EXPECT_EQ(reports_[k].index, want_reports[k].index);
-                    EXPECT_EQ(reports_[k].status, want_reports[k].status);
-                }
-                for (int32_t i = 0; i < n; ++i) {
-                    ASSERT_TRUE(same(r[r0 + static_cast<ptrdiff_t>(i) * s.incr], want[i]))
-                        << f.name << " level " << level << " inca " << s.inca << " x = " << x[i];
-                }
-            }
-            const float one = 0x1.8p3f;
-            std::vector<float> r(9);
-            f.strided[level](9, &one, 0, r.data(), 1);
-            for (float v : r) EXPECT_EQ(v, call(f.level[level], one)) << f.name;
+            expect_strided_as_unit_stride(reports_, f.level[level], f.strided[level], x,
+                                          std::string(f.name) + " level " + std::to_string(level));
         }
     }
 }

@@ -51,6 +51,9 @@ vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
     LEVELS(cos),
     LEVELS(sin),
     LEVELS(tan),
+    LEVELS(acos),
+    LEVELS(asin),
+    LEVELS(atan),
 };
 
 #define ADDRESSES(record, prefix, suffix) \

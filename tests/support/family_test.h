@@ -62,4 +62,92 @@ inline bool same(float got, float want) {
     return std::isnan(want) ? std::isnan(got) : bits(got) == bits(want);
 }
 
+using UnitKernel = void (*)(uint32_t, const float*, float*);
+using StridedKernel = void (*)(int32_t, const float*, int32_t, float*, int32_t);
+
+// kernel(-x) = -kernel(x) bit for bit, where kernel(x) is not a NaN.
+inline void expect_odd(UnitKernel kernel, const std::vector<float>& x, const std::string& what) {
+    std::vector<float> minus_x(x.size()), r(x.size()), r_minus(x.size());
+    for (size_t i = 0; i < x.size(); ++i) minus_x[i] = -x[i];
+    kernel(static_cast<uint32_t>(x.size()), x.data(), r.data());
+    kernel(static_cast<uint32_t>(x.size()), minus_x.data(), r_minus.data());
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (std::isnan(r[i])) continue;
+        ASSERT_EQ(bits(r_minus[i]), bits(r[i]) ^ 0x80000000u) << what << " x = " << x[i];
+    }
+}
+
+// One element of a special-value table: its result bit for bit (any NaN for a NaN), the status
+// it reports (0: no report) and exactly which of the checked flags the call raises.
+struct SpecialCase {
+    float x, want;
+    int32_t status;
+    uint32_t flags;
+};
+
+// x run by `kernel` among `filler` elements, in a block of the main loop (n = 40) and alone (the
+// tail), from a caller with all flags clear: its result, the flags among `checked`, and its one
+// report (status, element number, the result the handler finds) or none.
+inline void expect_special_case(std::vector<Report>& reports, UnitKernel kernel,
+                                const SpecialCase& c, float filler, uint32_t checked,
+                                const std::string& what) {
+    for (uint32_t n : {1u, 40u}) {
+        std::vector<float> a(n, filler), r(n, -7.0f);
+        const uint32_t at = n / 2;
+        a[at] = c.x;
+        reports.clear();
+        set_mxcsr(0x1F80);
+        kernel(n, a.data(), r.data());
+        const uint32_t raised = flags() & checked;
+        set_mxcsr(0x1F80);
+        const std::string where = what + "(" + std::to_string(c.x) + ") n " + std::to_string(n);
+        EXPECT_TRUE(same(r[at], c.want)) << where << " = " << r[at];
+        EXPECT_EQ(raised, c.flags) << where;
+        if (c.status == 0) {
+            EXPECT_TRUE(reports.empty()) << where;
+        } else {
+            ASSERT_EQ(reports.size(), 1u) << where;
+            EXPECT_EQ(reports[0].status, c.status) << where;
+            EXPECT_EQ(reports[0].index, static_cast<int32_t>(at)) << where;
+            EXPECT_TRUE(same(reports[0].result_during_report, c.want)) << where;
+        }
+    }
+}
+
+// Every strided walk of x (contiguous inputs with scattered results, the reverse, both strides
+// negative) gives the unit-stride results bit for bit and the same reports, and the broadcast
+// stride 0 gives f(x[0]) everywhere. `reports` is the fixture's list, `what` names the kernel.
+inline void expect_strided_as_unit_stride(std::vector<Report>& reports, UnitKernel unit,
+                                          StridedKernel strided, const std::vector<float>& x,
+                                          const std::string& what) {
+    const int32_t n = static_cast<int32_t>(x.size());
+    std::vector<float> want(x.size());
+    reports.clear();
+    unit(static_cast<uint32_t>(n), x.data(), want.data());
+    const std::vector<Report> want_reports = reports;
+    struct Strides {
+        int32_t inca, incr;
+    };
+    for (Strides s : {Strides{1, 2}, Strides{3, 1}, Strides{-2, -3}}) {
+        std::vector<float> a(x.size() * 3 + 1), r(x.size() * 3 + 1);
+        const ptrdiff_t a0 = s.inca < 0 ? static_cast<ptrdiff_t>(a.size()) - 1 : 0;
+        const ptrdiff_t r0 = s.incr < 0 ? static_cast<ptrdiff_t>(r.size()) - 1 : 0;
+        for (int32_t i = 0; i < n; ++i) a[a0 + static_cast<ptrdiff_t>(i) * s.inca] = x[i];
+        reports.clear();
+        strided(n, a.data() + a0, s.inca, r.data() + r0, s.incr);
+        ASSERT_EQ(reports.size(), want_reports.size()) << what;
+        for (size_t k = 0; k < want_reports.size(); ++k) {
+            EXPECT_EQ(reports[k].index, want_reports[k].index) << what;
+            EXPECT_EQ(reports[k].status, want_reports[k].status) << what;
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(same(r[r0 + static_cast<ptrdiff_t>(i) * s.incr], want[i]))
+                << what << " inca " << s.inca << " x = " << x[i];
+        }
+    }
+    std::vector<float> r(x.size());
+    strided(n, x.data(), 0, r.data(), 1);
+    for (float v : r) ASSERT_TRUE(same(v, want[0])) << what << " broadcast of " << x[0];
+}
+
 }  // namespace vecmath::test

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "entry/functions.h"
+#include "tables/invtrig_tables.h"
 #include "vecmath_records.h"
 
 namespace vecmath::tools {
@@ -52,6 +53,9 @@ double log10_d(double x) { return std::log10(x); }
 double cos_d(double x) { return std::cos(x); }
 double sin_d(double x) { return std::sin(x); }
 double tan_d(double x) { return std::tan(x); }
+double acos_d(double x) { return std::acos(x); }
+double asin_d(double x) { return std::asin(x); }
+double atan_d(double x) { return std::atan(x); }
 
 // MPFR forms: the same mathematics at the precision of rop, with the sign conventions of the
 // library where MPFR's differ (frac at infinity, 1/sqrt(-0)).
@@ -129,6 +133,9 @@ bool ln_exact(float x) { return x == 1.0f; }
 // cos 0 = 1 and sin(+-0) = tan(+-0) = +-0 are the only float values of the three at float
 // arguments (a non-zero algebraic argument has a transcendental sine).
 bool trig_exact(float x) { return x == 0.0f; }
+// acos(1) = 0 and asin(0) = atan(0) = 0; at every other float these are transcendental.
+bool acos_exact(float x) { return x == 1.0f; }
+bool zero_at_zero(float x) { return x == 0.0f; }
 bool log10_exact(float x) {
     float power = 1.0f;
     for (int k = 0; k <= 10; ++k, power *= 10.0f)  // 10^10 = 2^10 * 5^10 is the last float power
@@ -145,6 +152,8 @@ int invsqrt_status(float x) { return x < 0.0f ? VECMATH_STATUS_DOMAIN : pole_at_
 int log_status(float x) { return x < 0.0f ? VECMATH_STATUS_DOMAIN : pole_at_zero(x); }
 // Only the infinities are outside the domain of the trigonometric functions.
 int trig_status(float x) { return std::isinf(x) ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK; }
+// Beyond [-1, 1], infinities included; a NaN is not reported.
+int arcsine_status(float x) { return std::fabs(x) > 1.0f ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK; }
 // The exponential reports a finite argument whose correctly rounded result overflows, or is
 // subnormal or zero.
 int exp_status(float x) {
@@ -176,6 +185,9 @@ float log10_f(float x) { return std::log10(x); }
 float cos_f(float x) { return std::cos(x); }
 float sin_f(float x) { return std::sin(x); }
 float tan_f(float x) { return std::tan(x); }
+float acos_f(float x) { return std::acos(x); }
+float asin_f(float x) { return std::asin(x); }
+float atan_f(float x) { return std::atan(x); }
 
 // ---- Inputs where behaviour changes -------------------------------------------------------------
 
@@ -211,6 +223,20 @@ std::vector<float> log10_thresholds() {
 std::vector<float> trig_thresholds(std::array<uint32_t, kLevels> bounds) {
     std::vector<float> t = {0x1p-12f, 1.5707963f, 4.712389f};
     for (uint32_t b : bounds) t.push_back(std::bit_cast<float>(b));
+    const size_t positive = t.size();
+    for (size_t i = 0; i < positive; ++i) t.push_back(-t[i]);
+    return t;
+}
+// The two ranges of the arcsine and arccosine formulas meet at |x| = 1/2; 1 is the domain's edge.
+std::vector<float> arcsine_thresholds() {
+    return {0.5f, -0.5f, 1.0f, -1.0f, 0x1p-62f, -0x1p-62f};
+}
+// The reduction bound 1 of levels 2 and 0, the level-1 breakpoints, the clamp 2^64 and the first
+// argument whose arctangent rounds to pi/2.
+std::vector<float> atan_thresholds() {
+    using tables::atan_a1;
+    std::vector<float> t = {1.0f, 0x1p64f, static_cast<float>(tables::atan_a1_special::T_big)};
+    for (int32_t b : {atan_a1::B1, atan_a1::B2, atan_a1::B3, atan_a1::B4}) t.push_back(std::bit_cast<float>(b));
     const size_t positive = t.size();
     for (size_t i = 0; i < positive; ++i) t.push_back(-t[i]);
     return t;
@@ -293,6 +319,21 @@ std::vector<Function> make_catalog() {
          {libmvec("_ZGVdN8v_tanf"), sleef("sleef-u10", "Sleef_tanf8_u10avx2", 1.0),
           sleef("sleef-u35", "Sleef_tanf8_u35avx2", 3.5)},
          {}, kTrigMoreDomains, {32, 16, 32}},
+        {"acos", false, false, acos_d, mpfr_acos, acos_exact, arcsine_status, acos_f, arcsine_thresholds(),
+         {-1.0f, 1.0f, false, false},
+         {libmvec("_ZGVdN8v_acosf"), sleef("sleef-u10", "Sleef_acosf8_u10avx2", 1.0),
+          sleef("sleef-u35", "Sleef_acosf8_u35avx2", 3.5)},
+         {}},
+        {"asin", false, false, asin_d, mpfr_asin, zero_at_zero, arcsine_status, asin_f, arcsine_thresholds(),
+         {-1.0f, 1.0f, false, false},
+         {libmvec("_ZGVdN8v_asinf"), sleef("sleef-u10", "Sleef_asinf8_u10avx2", 1.0),
+          sleef("sleef-u35", "Sleef_asinf8_u35avx2", 3.5)},
+         {}},
+        {"atan", false, false, atan_d, mpfr_atan, zero_at_zero, no_status, atan_f, atan_thresholds(),
+         {1e-3f, 1e3f, true, true},
+         {libmvec("_ZGVdN8v_atanf"), sleef("sleef-u10", "Sleef_atanf8_u10avx2", 1.0),
+          sleef("sleef-u35", "Sleef_atanf8_u35avx2", 3.5)},
+         {}},
     };
 }
 

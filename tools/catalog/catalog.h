@@ -1,4 +1,4 @@
-// The functions the instruments know: for each of records 0 to 15 its reference, the status the
+// The functions the instruments know: for each function of the library its reference, the status the
 // library must report for an input, the inputs where its behaviour changes, the domain the
 // benchmark draws from, and the peer libraries' vector versions. The accuracy tool and the
 // benchmark both read this one list, and both learn from the library itself (one call, one status

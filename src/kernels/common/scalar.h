@@ -57,5 +57,28 @@ inline Sum fast_two_sum(double a, double b) {
     const double sum = a + b;
     return {sum, (a - sum) + b};
 }
+// head + tail (|tail| below half an ulp of head, the sum a normal single) rounded once to single.
+// Rounding their double sum again would go wrong where that sum lands exactly on a midpoint
+// between two singles: there it is moved by one unit toward the side the rest lies on.
+inline float round_to_single(double head, double tail) {
+    const double sum = head + tail;
+    const double rest = (head - sum) + tail;
+    uint64_t b = bits(sum);
+    if ((b & 0x1FFFFFFFu) == 0x10000000u && rest != 0.0) b += (rest > 0.0) == (sum > 0.0) ? 1 : -1;
+    return static_cast<float>(double_from_bits(b));
+}
+
+// |v| with the sign of x.
+inline double with_sign_of(float x, double v) {
+    const uint64_t sign = static_cast<uint64_t>(bits(x) >> 31) << 63;
+    return double_from_bits((bits(v) & ~(1ull << 63)) | sign);
+}
+
+// a + b = sum + error exactly, whichever is larger (Knuth's TwoSum).
+inline Sum two_sum(double a, double b) {
+    const double sum = a + b;
+    const double b_part = sum - a;
+    return {sum, (a - (sum - b_part)) + (b - b_part)};
+}
 
 }  // namespace vecmath

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "frame/platform.h"
 #include "vecmath.h"
 
 namespace vecmath {
@@ -51,6 +52,13 @@ inline __m256 outside_normals(__m256 x) { return outside_positive_normals(magnit
 inline __m256 pattern_in_range(__m256 x, int32_t lo, int32_t hi) {
     const __m256i moved = _mm256_sub_epi32(as_int(x), splat(lo ^ kSignBit));
     return as_float(_mm256_cmpgt_epi32(splat((hi - lo + 1) ^ kSignBit), moved));
+}
+
+// The lanes of `if_set` where `mask` is all ones, those of `if_clear` elsewhere: one blend. Each
+// blend gets its own opaque copy of the mask: GCC 12 rewrites a mask that several blends share
+// into a fresh integer comparison (mask < 0), one instruction more per mask.
+inline __m256 select(__m256 mask, __m256 if_clear, __m256 if_set) {
+    return _mm256_blendv_ps(if_clear, if_set, platform::opaque(mask));
 }
 
 // One table entry per lane, table[index * Scale / 4], by a gather: on the machines measured it
