@@ -83,7 +83,8 @@ struct Columns {
 };
 
 // Each row is four singles, 16 bytes: one load per lane, lanes j and j + 4 in the two halves of
-// a vector, then a 4 x 4 transposition within the halves.
+// a vector (a load, and a broadcast load blended in: cheaper than an insert), then a 4 x 4
+// transposition within the halves.
 inline Columns table_columns(const float* table, __m256i row) {
     const __m256i byte_offsets = _mm256_slli_epi32(row, 4);
     const FourRows low = four_rows(table, _mm256_castsi256_si128(byte_offsets));

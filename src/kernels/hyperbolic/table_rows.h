@@ -1,7 +1,7 @@
 // Table rows fetched one per lane. The lanes' byte offsets leave the vector register two at a
 // time, as 64-bit halves split in general registers: half the transfers of one per lane, which
 // with the row loads themselves and the transposition that follows decide the cost of a lookup.
-// (Gathers cost about twice as much on the machines measured.)
+// (Gathers took two to three and a half times as long on the machine measured.)
 #pragma once
 
 #include <immintrin.h>

@@ -27,8 +27,8 @@ namespace {
 // The row polynomial of four lanes, Horner's rule from d[N-1] down with fused multiply-adds. The
 // rows are loaded 32 bytes (four coefficients) at a time and each 4 x 4 block transposed: the
 // pairs of lanes 0, 1 and 2, 3 are interleaved within the 16-byte halves, then the halves are
-// exchanged. (Loading 16 bytes at a time and inserting the second half costs a quarter more
-// here for the cubics, and a third more for level 1's eight coefficients.)
+// exchanged. (Loading 16 bytes at a time and inserting the second half costs 5 % more here for
+// the cubics, and a third more for level 1's eight coefficients.)
 template <int N>
 inline __m256d row_polynomial(const double* table, __m128i byte_offsets, __m256d a) {
     static_assert(N % 4 == 0);
