@@ -358,42 +358,15 @@ TEST_F(Hyperbolic, RoutinesAreCompleteFunctions) {
     }
 }
 
-// Every strided walk gives the unit-stride results and reports, for strides of either sign, and
-// the broadcast stride 0 gives f(a[0]) everywhere.
+// The strided walks, with reports among the results for cosh and sinh.
 TEST_F(Hyperbolic, StridedResultsEqualUnitStrideResults) {
     std::vector<float> x = sample_inputs(1000003);
-    x.resize(4291);  // a scalar tail for every block size
-    const int32_t n = static_cast<int32_t>(x.size());
+    x.insert(x.begin(), 1.375f);  // the broadcast stride's element
+    x.resize(4291);            // a scalar tail for every block size
     for (const Function& f : kFunctions) {
         for (int level = 0; level < 3; ++level) {
-            std::vector<float> want(x.size());
-            reports_.clear();
-            f.level[level](static_cast<uint32_t>(n), x.data(), want.data());
-            const std::vector<Report> want_reports = reports_;
-            if (std::string(f.name) != "tanh") {
-                ASSERT_FALSE(want_reports.empty());
-            }
-            for (const auto& [inca, incr] : {std::pair{2, 1}, std::pair{1, -3}, std::pair{-2, 2}}) {
-                std::vector<float> a(x.size() * 3 + 1), r(x.size() * 3 + 1);
-                const ptrdiff_t a0 = inca < 0 ? static_cast<ptrdiff_t>(a.size()) - 1 : 0;
-                const ptrdiff_t r0 = incr < 0 ? static_cast<ptrdiff_t>(r.size()) - 1 : 0;
-                for (int32_t i = 0; i < n; ++i) a[a0 + static_cast<ptrdiff_t>(i) * inca] = x[i];
-                reports_.clear();
-                f.strided[level](n, a.data() + a0, inca, r.data() + r0, incr);
-                ASSERT_EQ(reports_.size(), want_reports.size()) << f.name << " level " << level;
-                for (size_t k = 0; k < want_reports.size(); ++k) {
-                    EXPECT_EQ(reports_[k].index, want_reports[k].index);
-                    EXPECT_EQ(reports_[k].status, want_reports[k].status);
-                }
-                for (int32_t i = 0; i < n; ++i) {
-                    ASSERT_TRUE(same(r[r0 + static_cast<ptrdiff_t>(i) * incr], want[i]))
-                        << describe(f, level, x[i]) << " inca " << inca << " incr " << incr;
-                }
-            }
-            const float a0 = 1.375f;
-            std::vector<float> r(37);
-            f.strided[level](37, &a0, 0, r.data(), 1);
-            for (const float v : r) EXPECT_EQ(v, call(f.level[level], a0)) << f.name;
+            expect_strided_matches_unit(f.level[level], f.strided[level], x,
+                                        std::string(f.name) + " level " + std::to_string(level));
         }
     }
 }

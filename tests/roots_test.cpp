@@ -283,38 +283,12 @@ TEST_F(Roots, CubeRootsAreOddBitForBit) {
 // and the same reports, for inputs, result strides of either sign and the broadcast stride 0.
 TEST_F(Roots, StridedResultsEqualUnitStrideResults) {
     std::vector<float> x = sample_inputs(1000003);
-    x.resize(4291);  // a scalar tail for every block size
-    const int32_t n = static_cast<int32_t>(x.size());
+    x.insert(x.begin(), 0x1.8p3f);  // the broadcast stride's element
+    x.resize(4291);            // a scalar tail for every block size
     for (const Function& f : kFunctions) {
         for (int level = 0; level < 3; ++level) {
-            std::vector<float> want(x.size());
-            reports_.clear();
-            f.level[level](static_cast<uint32_t>(n), x.data(), want.data());
-            const std::vector<Report> want_reports = reports_;
-            struct Strides {
-                int32_t inca, incr;
-            };
-            for (Strides s : {Strides{1, 2}, Strides{3, 1}, Strides{-2, -3}}) {
-                std::vector<float> a(x.size() * 3 + 1), r(x.size() * 3 + 1);
-                const ptrdiff_t a0 = s.inca < 0 ? static_cast<ptrdiff_t>(a.size()) - 1 : 0;
-                const ptrdiff_t r0 = s.incr < 0 ? static_cast<ptrdiff_t>(r.size()) - 1 : 0;
-                for (int32_t i = 0; i < n; ++i) a[a0 + static_cast<ptrdiff_t>(i) * s.inca] = x[i];
-                reports_.clear();
-                f.strided[level](n, a.data() + a0, s.inca, r.data() + r0, s.incr);
-                ASSERT_EQ(reports_.size(), want_reports.size()) << f.name << " level " << level;
-                for (size_t k = 0; k < want_reports.size(); ++k) {
-                    EXPECT_EQ(reports_[k].index, want_reports[k].index);
-                    EXPECT_EQ(reports_[k].status, want_reports[k].status);
-                }
-                for (int32_t i = 0; i < n; ++i) {
-                    ASSERT_TRUE(same(r[r0 + static_cast<ptrdiff_t>(i) * s.incr], want[i]))
-                        << f.name << " level " << level << " inca " << s.inca << " x = " << x[i];
-                }
-            }
-            const float one = 0x1.8p3f;
-            std::vector<float> r(9);
-            f.strided[level](9, &one, 0, r.data(), 1);
-            for (float v : r) EXPECT_EQ(v, call(f.level[level], one)) << f.name;
+            expect_strided_matches_unit(f.level[level], f.strided[level], x,
+                                        std::string(f.name) + " level " + std::to_string(level));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,14 @@
 #include "vecmath.h"
 
 namespace vecmath::test {
+
+using UnitKernel = void (*)(uint32_t n, const float* a, float* r);
+using StridedKernel = void (*)(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
+
+// Bits equal, or both NaN.
+inline bool same(float got, float want) {
+    return std::isnan(want) ? std::isnan(got) : bits(got) == bits(want);
+}
 
 struct Report {
     int32_t status;
@@ -39,6 +48,41 @@ protected:
         static_cast<std::vector<Report>*>(user)->push_back(
             {report->status, report->index, *element, report->name});
     }
+    // Every strided walk (quad, vector of 8, 16 and 32, scalar tail: give x a length that leaves
+    // one) gives the unit-stride results bit for bit and the same reports, for input and result
+    // strides of either sign; the broadcast stride 0 gives f(x[0]) everywhere.
+    void expect_strided_matches_unit(UnitKernel unit, StridedKernel strided,
+                                     const std::vector<float>& x, const std::string& what) {
+        const int32_t n = static_cast<int32_t>(x.size());
+        std::vector<float> want(x.size());
+        reports_.clear();
+        unit(static_cast<uint32_t>(n), x.data(), want.data());
+        const std::vector<Report> want_reports = reports_;
+        struct Strides {
+            int32_t inca, incr;
+        };
+        for (Strides s : {Strides{1, 2}, Strides{3, 1}, Strides{-2, -3}}) {
+            std::vector<float> a(x.size() * 3 + 1), r(x.size() * 3 + 1);
+            const ptrdiff_t a0 = s.inca < 0 ? static_cast<ptrdiff_t>(a.size()) - 1 : 0;
+            const ptrdiff_t r0 = s.incr < 0 ? static_cast<ptrdiff_t>(r.size()) - 1 : 0;
+            for (int32_t i = 0; i < n; ++i) a[a0 + static_cast<ptrdiff_t>(i) * s.inca] = x[i];
+            reports_.clear();
+            strided(n, a.data() + a0, s.inca, r.data() + r0, s.incr);
+            ASSERT_EQ(reports_.size(), want_reports.size()) << what;
+            for (size_t k = 0; k < want_reports.size(); ++k) {
+                EXPECT_EQ(reports_[k].index, want_reports[k].index) << what;
+                EXPECT_EQ(reports_[k].status, want_reports[k].status) << what;
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                ASSERT_TRUE(same(r[r0 + static_cast<ptrdiff_t>(i) * s.incr], want[i]))
+                    << what << " inca " << s.inca << " incr " << s.incr << " x = " << x[i];
+            }
+        }
+        std::vector<float> r(37);
+        strided(37, x.data(), 0, r.data(), 1);
+        for (const float v : r) ASSERT_TRUE(same(v, want[0])) << what << " inca 0";
+    }
+
     std::vector<Report> reports_;
     FpStateRestorer restorer_;
 };
@@ -55,11 +99,6 @@ inline bool within_level_bound(int level, float x, float got, double exact) {
     const tools::Comparison c = tools::compare(x, got, exact, false);
     if (c.bit_compared) return !c.mismatch;
     return tools::bounded_error(level, c) <= tools::kLevelBounds[level];
-}
-
-// Bits equal, or both NaN.
-inline bool same(float got, float want) {
-    return std::isnan(want) ? std::isnan(got) : bits(got) == bits(want);
 }
 
 }  // namespace vecmath::test
