@@ -21,8 +21,6 @@ namespace {
 
 using namespace vecmath::test;
 
-using Unit = void (*)(uint32_t, const float*, float*);
-using Strided = void (*)(int32_t, const float*, int32_t, float*, int32_t);
 using Routine = int32_t (*)(const float*, float*);
 
 const float kInf = std::numeric_limits<float>::infinity();
@@ -45,8 +43,8 @@ float below(float x) { return std::nextafter(x, -kInf); }
 
 struct Function {
     const char* name;
-    Unit level[3];  // the kernels behind words 0, 1, 2 of the record
-    Strided strided[3];
+    UnitKernel level[3];  // the kernels behind words 0, 1, 2 of the record
+    StridedKernel strided[3];
     Routine routine[3];
     double (*reference)(double);
 };
@@ -70,7 +68,7 @@ const Function& function(const std::string& name) {
     throw std::invalid_argument(name);
 }
 
-float call(Unit kernel, float x) {
+float call(UnitKernel kernel, float x) {
     float r;
     kernel(1, &x, &r);
     return r;
