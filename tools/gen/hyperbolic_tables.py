@@ -75,7 +75,7 @@ SQUARE_FLOOR = 2.0 ** -100
 COSH_FLOOR = 2.0 ** -30
 assert mp.cosh(COSH_FLOOR) - 1 < mpf(2) ** -25
 
-# Level 2: sinh r / r = o[0] + o[1] r^2 with o[0] = 1, so that sinh of a tiny a is a r o[0] = a
+# Level 2: sinh r / r = o[0] + o[1] r^2 with o[0] = 1, so that sinh of a tiny a is r o[0] = a
 # (a free o[0] lies below 1 and would take a o[0] below the normal range for a near 2^-126).
 # sinh then adds r 2^-30, which rounds away, inexact: underflow exactly for a subnormal a, as
 # sinh's true value calls for.
@@ -102,7 +102,7 @@ def grid_block(fn, level):
                        f"cosh r = 1 + r^2 e(r^2) (relative error of cosh r - 1 "
                        f"{e_balanced_error:.2e})."]
     block = Block(f"{fn}_a{level}", *level_heading(
-        fn, level, f"a = |x| = k ln2 + r, |r| <= ln2/2,", f"{combination},",
+        fn, level, "a = |x| = k ln2 + r, |r| <= ln2/2,", f"{combination},",
         "cosh(k ln2) and sinh(k ln2) from 2^(k-1) +- 2^(-k-1) built in the exponent field,",
         *polynomials, "Sollya fpminimax in single precision on the polynomials."))
     c1, c2 = split(LN2, head_bits_for(127, 24), single)
