@@ -26,7 +26,6 @@ from common import (Block, double, fpminimax, head_bits_for, level_heading, sing
 SCRIPT = "tools/gen/hyperbolic_tables.py"
 LN2 = mp.log(2)
 LOG2E = 1 / LN2
-FUNCTIONS = {"cosh": mp.cosh, "sinh": mp.sinh}
 
 
 # ---- range thresholds --------------------------------------------------------------------------
@@ -139,36 +138,59 @@ SINH_TINY = 2.0 ** -12
 assert mp.sinh(SINH_TINY) / SINH_TINY - 1 < mpf(2) ** -25
 
 
-def remainder(value):
-    """A remainder rounded to single. At the rows on multiples of ln 2 the functions are dyadic
-    numbers, (2^m +- 2^-m)/2, and their remainder is 0: the few hundred bits of noise that
-    mpmath's ln 2 leaves there read as 0."""
-    return 0.0 if abs(value) < mpf(2) ** -200 else single(value)
+# |r| <= ln2/32, and a little more where a L16 + S rounds k the other way than the exact
+# nearest integer (a relative 2^-12 of the bound at most, at a = 88.7).
+HALF_ROW = "log(2)/32 * (1 + 2^-10)"
 
 
-def accurate_row(fn, i):
-    """Row i: (T0, T1, T2, T3), the cubic T0 + T1 r + T2 r^2 + T3 r^3 that with the leading term
-    (2 T2, or a for sinh rows 0..31) gives the function at i ln2/16 + r: its Taylor expansion
-    about a_i = i ln2/16, the leading term's rounding remainder in T0."""
-    a_i = i * ROW_STEP
-    f = FUNCTIONS[fn]
-    derivative = {"cosh": mp.sinh, "sinh": mp.cosh}[fn]
-    t2 = single(f(a_i) / 2)
-    if fn == "sinh" and i < SINH_OWN_ROWS:
-        return [remainder(f(a_i) - a_i), remainder(derivative(a_i) - 1), t2,
-                single(derivative(a_i) / 6)]
-    return [remainder(f(a_i) - 2 * mpf(t2)), single(derivative(a_i)), t2,
-            single(derivative(a_i) / 6)]
+def fitted_rows(fn):
+    """Rows i = 0..255 of (T0, T1, T2, T3) and the largest relative error of a row. Each row is
+    the cubic that best approximates the function at i ln2/16 + r in relative error (Sollya
+    fpminimax) on the interval of r, together with its leading term:
+      lead 2 T2: c0 + c1 r + c2 r^2 + c3 r^3 with c0 in double and c1..c3 in single; T1, T2, T3
+      are c1, c2, c3 and T0 = c0 - 2 T2, the rounding remainder of the leading term
+      lead a (sinh rows 0..31): a + T0 + T1 r + T2 r^2 + T3 r^3 with T0..T3 in single.
+    Row 0 holds r = a >= 0 only (k = 0); sinh's row 0 keeps T0 = T1 = 0, so that sinh(+-0) = +-0
+    and a tiny a leads alone."""
+    setup, expressions = [], []
+    for i in range(256):
+        f = f"{fn}({i} * log(2)/16 + x)"
+        low = "1b-30" if i == 0 else f"-{HALF_ROW}"
+        if fn == "sinh" and i < SINH_OWN_ROWS:
+            monomials = [2, 3] if i == 0 else [0, 1, 2, 3]
+            formats = ["single"] * len(monomials)
+            fixed = f"{i} * log(2)/16 + x"
+        else:
+            monomials, formats, fixed = [0, 1, 2, 3], ["D", "single", "single", "single"], "0"
+        interval = f"[{low}; {HALF_ROW}]"
+        setup.append(f"p{i} = fpminimax({f}, [|{', '.join(map(str, monomials))}|], "
+                     f"[|{', '.join(formats)}|], {interval}, relative, floating, {fixed})")
+        # (the fixed part is symbolic: the difference is evaluated, to 300 bits)
+        expressions += [f"round(coeff(p{i} - ({fixed}), {m}), 300, RN)" for m in range(4)]
+        expressions.append(f"dirtyinfnorm(p{i}/({f}) - 1, {interval})")
+    values = sollya(expressions, setup)
+    rows, worst = [], 0.0
+    for i in range(256):
+        c = values[5 * i:5 * i + 4]
+        worst = max(worst, abs(values[5 * i + 4]))
+        if fn == "sinh" and i < SINH_OWN_ROWS:
+            rows += [single(v) for v in c]
+        else:
+            rows += [single(mpf(c[0]) - 2 * mpf(c[2])), single(c[1]), single(c[2]), single(c[3])]
+    if fn == "sinh":
+        assert rows[0] == rows[1] == 0.0
+    return rows, worst
 
 
 def table_block(fn):
     lead = ("2 T2 (a itself in rows 0..31)" if fn == "sinh" else "2 T2")
+    table, error = fitted_rows(fn)
     block = Block(f"{fn}_a1", *level_heading(
         fn, 1, "a = |x| = k ln2/16 + r, |r| <= ln2/32, k nearest to 16 a log2 e;",
         f"row i = k (k <= 255) or 240 + (k mod 16) of a 256-row table gives {fn} at i ln2/16 + r",
-        f"as the leading term {lead} plus T0 + T1 r + T2 r^2 + T3 r^3;",
-        "beyond row 255 the result is rescaled by 2^((k - i)/16), where the e^-a terms are",
-        "negligible."))
+        f"as the leading term {lead} plus T0 + T1 r + T2 r^2 + T3 r^3,",
+        f"fitted in relative error by Sollya fpminimax (largest {error:.2e}); beyond row 255 the",
+        "result is rescaled by 2^((k - i)/16), where the e^-a terms are negligible."))
     c1, c2 = split(ROW_STEP, head_bits_for(2047, 24), single)
     block.scalar("float", "L16", single(16 * LOG2E), "16 log2 e")
     block.scalar("float", "S", SHIFTER, "1.5 * 2^23: a L16 + S holds k in its low bits")
@@ -183,8 +205,8 @@ def table_block(fn):
         block.scalar("int32_t", "floor", single_bits(COSH_FLOOR), "cosh runs on max(a, 2^-30)")
     block.note("Special lanes: bits(a) > bound (88.70117), infinities and NaNs.")
     block.scalar("int32_t", "bound", ACCURATE_BOUND)
-    block.array("float", "table", [v for i in range(256) for v in accurate_row(fn, i)],
-                "Rows i = 0..255 of (T0, T1, T2, T3).", per_line=4, align=16)
+    block.array("float", "table", table, "Rows i = 0..255 of (T0, T1, T2, T3).", per_line=4,
+                align=16)
     return block
 
 
