@@ -54,6 +54,9 @@ vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
     LEVELS(acos),
     LEVELS(asin),
     LEVELS(atan),
+    LEVELS(cosh),
+    LEVELS(sinh),
+    LEVELS(tanh),
 };
 
 #define ADDRESSES(record, prefix, suffix) \

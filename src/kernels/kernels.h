@@ -18,6 +18,7 @@
 /* One header per function family. */
 #include "kernels/explog/explog.h"
 #include "kernels/invtrig/invtrig.h"
+#include "kernels/hyperbolic/hyperbolic.h"
 #include "kernels/roots/roots.h"
 #include "kernels/rounding/rounding.h"
 #include "kernels/trig/trig.h"

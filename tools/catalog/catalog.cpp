@@ -56,6 +56,9 @@ double tan_d(double x) { return std::tan(x); }
 double acos_d(double x) { return std::acos(x); }
 double asin_d(double x) { return std::asin(x); }
 double atan_d(double x) { return std::atan(x); }
+double cosh_d(double x) { return std::cosh(x); }
+double sinh_d(double x) { return std::sinh(x); }
+double tanh_d(double x) { return std::tanh(x); }
 
 // MPFR forms: the same mathematics at the precision of rop, with the sign conventions of the
 // library where MPFR's differ (frac at infinity, 1/sqrt(-0)).
@@ -136,6 +139,8 @@ bool trig_exact(float x) { return x == 0.0f; }
 // acos(1) = 0 and asin(0) = atan(0) = 0; at every other float these are transcendental.
 bool acos_exact(float x) { return x == 1.0f; }
 bool zero_at_zero(float x) { return x == 0.0f; }
+// cosh(0) = 1, sinh(0) = tanh(0) = 0; no other argument has a representable result.
+bool exact_at_zero(float x) { return x == 0.0f; }
 bool log10_exact(float x) {
     float power = 1.0f;
     for (int k = 0; k <= 10; ++k, power *= 10.0f)  // 10^10 = 2^10 * 5^10 is the last float power
@@ -164,6 +169,13 @@ int exp_status(float x) {
     return VECMATH_STATUS_OK;
 }
 
+// cosh and sinh report a finite argument whose correctly rounded result overflows.
+template <double (*f)(double)>
+int overflow_status(float x) {
+    const bool overflows = std::isfinite(x) && std::isinf(static_cast<float>(f(static_cast<double>(x))));
+    return overflows ? VECMATH_STATUS_OVERFLOW : VECMATH_STATUS_OK;
+}
+
 // ---- Scalar libm forms --------------------------------------------------------------------------
 
 float frac_f(float x) { return std::isinf(x) ? std::copysign(0.0f, x) : std::copysign(x - std::trunc(x), x); }
@@ -188,6 +200,9 @@ float tan_f(float x) { return std::tan(x); }
 float acos_f(float x) { return std::acos(x); }
 float asin_f(float x) { return std::asin(x); }
 float atan_f(float x) { return std::atan(x); }
+float cosh_f(float x) { return std::cosh(x); }
+float sinh_f(float x) { return std::sinh(x); }
+float tanh_f(float x) { return std::tanh(x); }
 
 // ---- Inputs where behaviour changes -------------------------------------------------------------
 
@@ -251,6 +266,27 @@ const std::vector<NamedDomain> kTrigMoreDomains = {{"wide", {-1e4f, 1e4f, false,
 constexpr std::array<uint32_t, kLevels> kCosBounds = {0x4A000137u, 0x493F8FDEu, 0x473BA7A9u};
 constexpr std::array<uint32_t, kLevels> kSinBounds = {0x4A27EE50u, 0x496BCEC8u, 0x47BBA7A9u};
 constexpr std::array<uint32_t, kLevels> kTanBounds = {0x49654D97u, 0x48990E6Fu, 0x474D246Eu};
+// Both signs of each: the vector bounds of levels 2 and 0 (87.33653) and of level 1 (88.70117),
+// the first overflow, and where sinh's level 1 changes its leading term (row 31 to 32).
+std::vector<float> cosh_sinh_thresholds() {
+    std::vector<float> t;
+    for (uint32_t b : {0x42AEAC4Eu, 0x42B16700u, 0x42B2D4FDu, 0x3FAEAC50u}) {
+        t.push_back(std::bit_cast<float>(b));
+        t.push_back(-std::bit_cast<float>(b));
+    }
+    return t;
+}
+// Both signs of each: the ends of the first rows (2^-5, 1/8) and of the last ones (10, 10.5, 12),
+// and the special bounds 2^127 (1 + 1/16) and 2^127 (1 + 1/4).
+std::vector<float> tanh_thresholds() {
+    std::vector<float> t;
+    for (float v : {0x1p-5f, 0.125f, 10.0f, 10.5f, 12.0f, std::bit_cast<float>(0x7F080000u),
+                    std::bit_cast<float>(0x7F200000u)}) {
+        t.push_back(v);
+        t.push_back(-v);
+    }
+    return t;
+}
 
 const Domain kRoundingDomain = {-1000.0f, 1000.0f, false, true};
 const Domain kPositiveLog = {1e-30f, 1e30f, true, false};
@@ -333,6 +369,21 @@ std::vector<Function> make_catalog() {
          {1e-3f, 1e3f, true, true},
          {libmvec("_ZGVdN8v_atanf"), sleef("sleef-u10", "Sleef_atanf8_u10avx2", 1.0),
           sleef("sleef-u35", "Sleef_atanf8_u35avx2", 3.5)},
+        // The arguments whose results are finite and below every level's vector bound.
+        {"cosh", false, false, cosh_d, mpfr_cosh, exact_at_zero, overflow_status<cosh_d>, cosh_f,
+         cosh_sinh_thresholds(), {-87.0f, 87.0f, false, false},
+         {libmvec("_ZGVdN8v_coshf"), sleef("sleef-u10", "Sleef_coshf8_u10avx2", 1.0),
+          sleef("sleef-u35", "Sleef_coshf8_u35avx2", 3.5)},
+         {}},
+        {"sinh", false, false, sinh_d, mpfr_sinh, exact_at_zero, overflow_status<sinh_d>, sinh_f,
+         cosh_sinh_thresholds(), {-87.0f, 87.0f, false, false},
+         {libmvec("_ZGVdN8v_sinhf"), sleef("sleef-u10", "Sleef_sinhf8_u10avx2", 1.0),
+          sleef("sleef-u35", "Sleef_sinhf8_u35avx2", 3.5)},
+         {}},
+        {"tanh", false, false, tanh_d, mpfr_tanh, exact_at_zero, no_status, tanh_f, tanh_thresholds(),
+         {-10.0f, 10.0f, false, false},
+         {libmvec("_ZGVdN8v_tanhf"), sleef("sleef-u10", "Sleef_tanhf8_u10avx2", 1.0),
+          sleef("sleef-u35", "Sleef_tanhf8_u35avx2", 3.5)},
          {}},
     };
 }

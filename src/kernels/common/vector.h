@@ -35,6 +35,12 @@ inline __m256 as_float(__m256i b) { return _mm256_castsi256_ps(b); }
 // |x|, the sign bit cleared.
 inline __m256 magnitude(__m256 x) { return _mm256_and_ps(x, as_float(splat(kMagnitudeMask))); }
 
+// y with the sign bit of x OR-ed in: an odd function computed on |x| (y >= +0) given the sign
+// of x, so that f(-x) = -f(x) exactly.
+inline __m256 with_sign_of(__m256 x, __m256 y) {
+    return _mm256_or_ps(y, _mm256_and_ps(x, as_float(splat(kSignBit))));
+}
+
 // All-ones in the lanes whose pattern is not a positive normal finite number: subtracting
 // 0x80800000 moves the positive normals 0x00800000..0x7F7FFFFF to the bottom of the signed range,
 // INT32_MIN..0xFEFFFFFF, and everything else (zeros, subnormals, negatives, infinities, NaNs)
