@@ -48,6 +48,8 @@ vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
     LEVELS(exp),
     LEVELS(ln),
     LEVELS(log10),
+    LEVELS(erf),
+    LEVELS(erfc),
 };
 
 #define ADDRESSES(record, prefix, suffix) \

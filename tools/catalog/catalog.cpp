@@ -49,6 +49,8 @@ double cbrt_d(double x) { return std::cbrt(x); }
 double exp_d(double x) { return std::exp(x); }
 double log_d(double x) { return std::log(x); }
 double log10_d(double x) { return std::log10(x); }
+double erf_d(double x) { return std::erf(x); }
+double erfc_d(double x) { return std::erfc(x); }
 
 // MPFR forms: the same mathematics at the precision of rop, with the sign conventions of the
 // library where MPFR's differ (frac at infinity, 1/sqrt(-0)).
@@ -123,6 +125,8 @@ bool cbrt_exact(float x) {
 }
 bool exp_exact(float x) { return x == 0.0f; }
 bool ln_exact(float x) { return x == 1.0f; }
+// erf(+-0) = +-0 and erfc(+-0) = 1; every other result is irrational.
+bool at_zero(float x) { return x == 0.0f; }
 bool log10_exact(float x) {
     float power = 1.0f;
     for (int k = 0; k <= 10; ++k, power *= 10.0f)  // 10^10 = 2^10 * 5^10 is the last float power
@@ -146,6 +150,11 @@ int exp_status(float x) {
     if (y < FLT_MIN) return VECMATH_STATUS_UNDERFLOW;
     return VECMATH_STATUS_OK;
 }
+// erfc reports the finite arguments whose result rounds to +0 (erfc(x) <= 2^-150 from x = XHI on).
+int erfc_status(float x) {
+    const bool zero = std::isfinite(x) && static_cast<float>(std::erfc(static_cast<double>(x))) == 0.0f;
+    return zero ? VECMATH_STATUS_UNDERFLOW : VECMATH_STATUS_OK;
+}
 
 // ---- Scalar libm forms --------------------------------------------------------------------------
 
@@ -165,6 +174,8 @@ float cbrt_f(float x) { return std::cbrt(x); }
 float exp_f(float x) { return std::exp(x); }
 float log_f(float x) { return std::log(x); }
 float log10_f(float x) { return std::log10(x); }
+float erf_f(float x) { return std::erf(x); }
+float erfc_f(float x) { return std::erfc(x); }
 
 // ---- Inputs where behaviour changes -------------------------------------------------------------
 
@@ -193,6 +204,29 @@ std::vector<float> log10_thresholds() {
     for (int k = 0; k <= 10; ++k, power *= 10.0f) t.push_back(power);
     return t;
 }
+
+// Where erf rounds to +-1 (3.9192059), the fast level's saturation bound (21/8), the levels'
+// clamp (4), the accurate level's first grid row (2^-6) and the last of its first row (1/512).
+std::vector<float> erf_thresholds() {
+    std::vector<float> t;
+    for (float v : {std::bit_cast<float>(0x407AD445u), 2.625f, 4.0f, 0x1p-6f, 0x1p-9f}) {
+        t.push_back(v);
+        t.push_back(-v);
+    }
+    return t;
+}
+// The vector formulas' bound T = 9.1875, the first subnormal result (9.1945496), the first zero
+// (XHI = 10.054195), where erfc rounds to 2 (XLO = -3.8325067), where it rounds to 1 (2^-26) and
+// the routine's tiny arguments (2^-70).
+std::vector<float> erfc_thresholds() {
+    return {9.1875f, std::bit_cast<float>(0x41131CE0u), std::bit_cast<float>(0x4120DDFCu),
+            std::bit_cast<float>(0xC07547CBu), -9.1875f, 0x1p-26f, -0x1p-26f, 0x1p-70f, -0x1p-70f};
+}
+
+// The fast erf computes its polynomial in x^2 on every lane, also where the result is +-1 (|x| >= 21/8).
+const char* const kErfFastOverflow =
+    "its polynomial in x^2, evaluated also where the result saturates to +-1 (from 21/8 on), overflows "
+    "from |x| of about 195 on; the result is still exactly +-1";
 
 const Domain kRoundingDomain = {-1000.0f, 1000.0f, false, true};
 const Domain kPositiveLog = {1e-30f, 1e30f, true, false};
@@ -246,6 +280,14 @@ std::vector<Function> make_catalog() {
         {"log10", false, false, log10_d, mpfr_log10, log10_exact, log_status, log10_f, log10_thresholds(),
          kPositiveLog,
          {libmvec("_ZGVdN8v_log10f"), sleef("sleef-u10", "Sleef_log10f8_u10avx2", 1.0)}, {}},
+        {"erf", false, false, erf_d, mpfr_erf, at_zero, no_status, erf_f, erf_thresholds(),
+         {-4.0f, 4.0f, false, false},
+         {libmvec("_ZGVdN8v_erff"), sleef("sleef-u10", "Sleef_erff8_u10avx2", 1.0)},
+         {},
+         {{2, -INFINITY, -2.625f, kOverflow, kErfFastOverflow}, {2, 2.625f, INFINITY, kOverflow, kErfFastOverflow}}},
+        {"erfc", false, false, erfc_d, mpfr_erfc, at_zero, erfc_status, erfc_f, erfc_thresholds(),
+         {-4.0f, 9.0f, false, false},
+         {libmvec("_ZGVdN8v_erfcf"), sleef("sleef-u15", "Sleef_erfcf8_u15avx2", 1.5)}, {}},
     };
 }
 

@@ -29,6 +29,20 @@ struct ThresholdException {
     const char* reason;
 };
 
+// MXCSR flag bits.
+inline constexpr uint8_t kInvalid = 0x01, kDenormal = 0x02, kDivideByZero = 0x04, kOverflow = 0x08,
+                         kUnderflow = 0x10, kInexact = 0x20;
+
+// Flags a level's specified formula raises over an input interval although the results there do
+// not call for them, allowed there beyond the accuracy tool's flag rule (and listed in the
+// function reference).
+struct FlagException {
+    int level;
+    float lo, hi;
+    uint8_t flags;
+    const char* reason;
+};
+
 // A peer library's eight-lane version of a function, called through its vector ABI.
 struct PeerSymbol {
     const char* label;   // how tables name it, e.g. "sleef-u10"
@@ -58,6 +72,7 @@ struct Function {
     Domain domain;
     std::vector<PeerSymbol> peers;
     std::vector<ThresholdException> exceptions;
+    std::vector<FlagException> flag_exceptions = {};
     int record = -1;  // from the library's record list, by name
 };
 

@@ -105,7 +105,8 @@ def f64(v):
     return hex_literal(v)
 
 
-LITERALS = {"float": f32, "double": f64, "int32_t": lambda v: f"0x{v:08X}" if v >= 0 else str(v)}
+LITERALS = {"float": f32, "double": f64, "int32_t": lambda v: f"0x{v:08X}" if v >= 0 else str(v),
+            "uint32_t": lambda v: f"0x{v:08X}u"}
 
 
 class Block:
