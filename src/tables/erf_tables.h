@@ -302,10 +302,6 @@ struct erf_a0 {
 // Worst error, not measured yet: -.
 struct erf_a1 {
     static constexpr int32_t clamp = 0x40800000;  // the pattern of 4
-    // The first y whose erf rounds to 1 (erf(y) >= 1 - 2^-25): from it on the result is 1.
-    // Within 2^-29 of the rounding boundary the table's precision cannot tell which way erf
-    // rounds, and for some y above it the formula would give 1 - 2^-24.
-    static constexpr int32_t rounds_to_one = 0x407AD445;
     static constexpr float S = 0x1p+15f;  // y + S rounds y to a multiple of 2^-8
     static constexpr float G = 0x1p-6f;  // below G: row 0 and x_k = 0
     static constexpr float d2_floor = 0x1p-120f;  // added to d^2: it stays normal
@@ -322,7 +318,8 @@ struct erf_a1 {
     static constexpr int32_t MA = 0x03FFFFFF;  // the base bits of word A
     static constexpr float one = 0x1p+0f;  // ORed with the field: 1 + cf 2^-23
     // Rows k = 0..1024: word A = cf << 26 | bits(base / SC), word B = bits(erf'(x_k) /
-    // (F (1 + e0))); row 0 holds base 0 and B = 1/F. Rows 1 to 3 are never read.
+    // (F (1 + e0))); row 0 holds base 0 and B = 1/F, rows 1 to 3 are never read, and from
+    // row 1001 on every row gives 1.
     alignas(64) static constexpr uint32_t table[2050] = {
         0x00000000u, 0x42000000u, 0x28483745u, 0x41FFFF00u,
         0x6C906DF9u, 0x41FFFC00u, 0x40D8A38Du, 0x41FFF700u,
@@ -824,19 +821,19 @@ struct erf_a1 {
         0x17FFFFFFu, 0x37182CF6u, 0x1BFFFFFFu, 0x3713A064u,
         0x1BFFFFFFu, 0x370F3583u, 0x1BFFFFFFu, 0x370AEB64u,
         0x1FFFFFFFu, 0x3706C11Bu, 0x1FFFFFFFu, 0x3702B5C6u,
-        0x1FFFFFFFu, 0x36FD910Au, 0x1FFFFFFFu, 0x36F5F103u,
-        0x23FFFFFFu, 0x36EE89D2u, 0x23FFFFFFu, 0x36E759DFu,
-        0x23FFFFFFu, 0x36E05F9Bu, 0x23FFFFFFu, 0x36D99984u,
-        0x27FFFFFFu, 0x36D30621u, 0x27FFFFFFu, 0x36CCA403u,
-        0x27FFFFFFu, 0x36C671C7u, 0x27FFFFFFu, 0x36C06E11u,
-        0x2BFFFFFFu, 0x36BA9791u, 0x2BFFFFFFu, 0x36B4ECFDu,
-        0x2BFFFFFFu, 0x36AF6D18u, 0x2BFFFFFFu, 0x36AA16AAu,
-        0x2BFFFFFFu, 0x36A4E886u, 0x2BFFFFFFu, 0x369FE186u,
-        0x2FFFFFFFu, 0x369B008Cu, 0x2FFFFFFFu, 0x36964482u,
-        0x2FFFFFFFu, 0x3691AC5Au, 0x2FFFFFFFu, 0x368D370Eu,
-        0x2FFFFFFFu, 0x3688E39Eu, 0x2FFFFFFFu, 0x3684B111u,
-        0x33FFFFFFu, 0x36809E75u, 0x33FFFFFFu, 0x367955C2u,
-        0x33FFFFFFu, 0x3671AADEu,
+        0x1FFFFFFFu, 0x36FD910Au, 0x43FFFFFFu, 0x00000000u,
+        0x43FFFFFFu, 0x00000000u, 0x43FFFFFFu, 0x00000000u,
+        0x43FFFFFFu, 0x00000000u, 0x43FFFFFFu, 0x00000000u,
+        0x43FFFFFFu, 0x00000000u, 0x43FFFFFFu, 0x00000000u,
+        0x43FFFFFFu, 0x00000000u, 0x43FFFFFFu, 0x00000000u,
+        0x43FFFFFFu, 0x00000000u, 0x43FFFFFFu, 0x00000000u,
+        0x43FFFFFFu, 0x00000000u, 0x43FFFFFFu, 0x00000000u,
+        0x43FFFFFFu, 0x00000000u, 0x43FFFFFFu, 0x00000000u,
+        0x43FFFFFFu, 0x00000000u, 0x43FFFFFFu, 0x00000000u,
+        0x43FFFFFFu, 0x00000000u, 0x43FFFFFFu, 0x00000000u,
+        0x43FFFFFFu, 0x00000000u, 0x43FFFFFFu, 0x00000000u,
+        0x43FFFFFFu, 0x00000000u, 0x43FFFFFFu, 0x00000000u,
+        0x43FFFFFFu, 0x00000000u,
     };
 };
 
@@ -856,7 +853,6 @@ struct erfc_a2 {
         -0x1.56a9f4p-2f,
     };
     static constexpr float T = 0x1.26p+3f;  // the special-lane bound: lanes with !(x < T)
-    static constexpr float one = 0x1p+0f;
     // Rows k = 0..294: (erfc(x_k) / K, erf'(x_k) / K), x_k = k/32, rounded to single.
     alignas(64) static constexpr float table[590] = {
         0x1p+26f, 0x1.20dd76p+26f, 0x1.edf3aap+25f, 0x1.209546p+26f,
@@ -1026,7 +1022,6 @@ struct erfc_a0 {
         -0x1.55630ep-2f,
     };
     static constexpr float T = 0x1.26p+3f;  // the special-lane bound: lanes with !(x < T)
-    static constexpr float one = 0x1p+0f;
     // Rows k = 0..1176: (erfc(x_k) / K, erf'(x_k) / K), x_k = k/128, rounded to single.
     alignas(64) static constexpr float table[2354] = {
         0x1p+26f, 0x1.20dd76p+26f, 0x1.fb7c9p+25f, 0x1.20d8f2p+26f,

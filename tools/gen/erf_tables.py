@@ -99,9 +99,6 @@ def erf_table_rows(step, clamp):
     return range(int(clamp / step) + 1)
 
 
-ERF_ROUNDS_TO_ONE = first_pattern(single_bits(3.5), single_bits(4.5),
-                                  lambda x: 1 - mp.erf(x) <= mpf(2) ** -25)
-
 # Level 0: erf(x_k + d) = A + B (d + d^2 (C d - x_k)), x_k = k/128, |d| <= 1/256. The cubic
 # term's coefficient is (2 x_k^2 - 1)/3; one constant C serves every row, chosen to minimise the
 # largest relative error it leaves, B |d|^3 |(2 x_k^2 - 1)/3 - C| / erf(x_k - 1/256) (row 0: the
@@ -164,17 +161,30 @@ erf1_c0, erf1_c1 = single(-ERF1_SCALE), single(ERF1_SCALE * 2 / 3)
 ERF1_SC = mpf(2) ** 119
 
 
+# From the first row whose arguments are all within 0.55 units of 1 (1 - erf(y) below 0.55 2^-24)
+# on, every row gives 1: base 1 - 2^-24 with cf = 16 (base (1 + F cf) = 1 - 2^-48) and B = 0. The
+# rows before cannot tell which way erf rounds within 2^-29 of 1 - 2^-25, the rounding boundary, so
+# without this the results just above it would be 1 - 2^-24 where erf rounds to 1.
+ERF1_ONE_ROW = next(k for k in range(1025)
+                    if 1 - mp.erf((k - mpf(1) / 2) * ERF1_STEP) < mpf(0.55) * mpf(2) ** -24)
+assert 1 - mp.erf((ERF1_ONE_ROW - mpf(1) / 2) * ERF1_STEP) > mpf(2) ** -25  # erf rounds below 1 there
+
+
 def erf1_row(k):
     x = k * ERF1_STEP
     value = mp.erf(x)
     if k == 0:
         return 0, single(1 / ERF1_F)
+    if k >= ERF1_ONE_ROW:
+        value, derivative = 1 - mpf(2) ** -48, 0
+    else:
+        derivative = erf_derivative(x) / (ERF1_F * ERF1_SCALE)
     base = rounded_down(value)
     field = int(mp.nint((value / mpf(base) - 1) / (ERF1_F * mpf(2) ** -23)))
     stored = single_bits(single(mpf(base) / ERF1_SC))
     assert mpf(single_from_bits(stored)) * ERF1_SC == mpf(base) and 0 <= field < 64
     assert stored < 1 << 26 and (k < 4 or stored >> 23 >= 1), (k, hex(stored))
-    return field << 26 | stored, single(erf_derivative(x) / (ERF1_F * ERF1_SCALE))
+    return field << 26 | stored, single(derivative)
 
 
 erf1_rows = [erf1_row(k) for k in erf_table_rows(ERF1_STEP, ERF1_CLAMP)]
@@ -184,10 +194,6 @@ erf_a1 = Block("erf_a1", *level_heading(
     "e1 d^2, t = x_k d; e0, e1 fitted to erf(y)/y - 1 on [0, 2^-6] (Sollya fpminimax, absolute",
     f"error {erf1_p_error:.2e})."))
 erf_a1.scalar("int32_t", "clamp", single_bits(single(ERF1_CLAMP)), "the pattern of 4")
-erf_a1.note("The first y whose erf rounds to 1 (erf(y) >= 1 - 2^-25): from it on the result is 1.",
-            "Within 2^-29 of the rounding boundary the table's precision cannot tell which way erf",
-            "rounds, and for some y above it the formula would give 1 - 2^-24.")
-erf_a1.scalar("int32_t", "rounds_to_one", ERF_ROUNDS_TO_ONE)
 erf_a1.scalar("float", "S", 2.0 ** 15, "y + S rounds y to a multiple of 2^-8")
 erf_a1.scalar("float", "G", float(ERF1_G), "below G: row 0 and x_k = 0")
 erf_a1.scalar("float", "d2_floor", ERF_S_FLOOR, "added to d^2: it stays normal")
@@ -204,7 +210,8 @@ erf_a1.scalar("float", "F", float(ERF1_F), "the scale of the derivative terms")
 erf_a1.scalar("int32_t", "MA", (1 << 26) - 1, "the base bits of word A")
 erf_a1.scalar("float", "one", 1.0, "ORed with the field: 1 + cf 2^-23")
 erf_a1.note("Rows k = 0..1024: word A = cf << 26 | bits(base / SC), word B = bits(erf'(x_k) /",
-            "(F (1 + e0))); row 0 holds base 0 and B = 1/F. Rows 1 to 3 are never read.")
+            "(F (1 + e0))); row 0 holds base 0 and B = 1/F, rows 1 to 3 are never read, and from",
+            f"row {ERF1_ONE_ROW} on every row gives 1.")
 erf_a1.array("uint32_t", "table",
              [w for a, b in erf1_rows for w in (a, single_bits(b))], per_line=4, align=64)
 
@@ -241,7 +248,6 @@ def erfc_plain_block(level, grid, shifter, degree, method):
     block.scalar("float", "K", ERFC_K, "scale of the table, and lower bound of y")
     block.coefficients("float", "q", q, "q(t)/t")
     block.scalar("float", "T", single(ERFC_T), "the special-lane bound: lanes with !(x < T)")
-    block.scalar("float", "one", 1.0)
     block.note(f"Rows k = 0..{int(ERFC_T / step)}: (erfc(x_k) / K, erf'(x_k) / K), x_k = k/{grid}, "
                f"rounded to single.")
     block.array("float", "table",

@@ -71,8 +71,9 @@ struct ErfBalanced : KernelLevel<Function::erf, 0, 16, 32> {
 // operation, normal for every d. The test against G reads y (1 + 2^-23): that product raises
 // underflow for every subnormal y whose erf is subnormal, where the scaling by F, exact, may not.
 // The base value is stored as base/SC, its pattern's top 6 bits holding cf: base (1 + F cf 2^-23)
-// gives erf(x_k) to about 2^-29. That is too little to tell on which side of 1 - 2^-25 erf lies
-// just above the first y whose erf rounds to 1, so from that y on the result is set to 1.
+// gives erf(x_k) to about 2^-29. That is too little to tell on which side of 1 - 2^-25, where erf
+// starts rounding to 1, erf lies close to it: the rows from 3.916 on (where 1 - erf < 0.55 2^-24)
+// all give 1.
 struct ErfAccurate : KernelLevel<Function::erf, 1, 32, 32> {
     static __m256 eval(__m256 x) {
         using K = tables::erf_a1;
@@ -94,10 +95,7 @@ struct ErfAccurate : KernelLevel<Function::erf, 1, 32, 32> {
         const __m256 correction = _mm256_fmsub_ps(base, f, base);  // base cf 2^-23
         const __m256 db = _mm256_mul_ps(d, row.second);
         const __m256 w = _mm256_fmadd_ps(db, p, correction);
-        const __m256 r = _mm256_fmadd_ps(splat(K::F), _mm256_add_ps(db, w), base);
-        const __m256 rounds_to_one =
-            as_float(_mm256_cmpgt_epi32(as_int(y), splat(K::rounds_to_one - 1)));
-        return signed_or_nan(_mm256_blendv_ps(r, splat(K::one), rounds_to_one), x);
+        return signed_or_nan(_mm256_fmadd_ps(splat(K::F), _mm256_add_ps(db, w), base), x);
     }
 };
 

@@ -149,13 +149,12 @@ int32_t erfc_special(const float* in, float* out) {
 
 // ---- the vector formulas -----------------------------------------------------------------------
 
-// K g for x >= 0 and 2 - K g for x < 0, rounded once: fma(K with the sign of x, g, 1 - (1 with the
-// sign of x)).
+// K g for x >= 0 and 2 - K g for x < 0, rounded once: fma(K with the sign of x, g, c), where c,
+// 0 or 2, is the sign bit shifted right by one (0x40000000 is the pattern of 2).
 inline __m256 reflected(__m256 x, __m256 g, float scale) {
     const __m256 sign = sign_of(x);
-    const __m256 one = splat(1.0f);
     return _mm256_fmadd_ps(_mm256_or_ps(splat(scale), sign), g,
-                           _mm256_sub_ps(one, _mm256_or_ps(one, sign)));
+                           as_float(_mm256_srli_epi32(as_int(sign), 1)));
 }
 
 template <class K, uint32_t Level, uint32_t UnitBlock, int32_t StridedBlock>

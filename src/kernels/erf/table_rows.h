@@ -28,22 +28,20 @@ struct Row {
 };
 
 // u = y + S, with S a power of two that rounds y to the table's grid, holds k in the low bits of
-// its pattern, so bits(u) << 3 = (bits(S) << 3) + 8k modulo 2^32: the row's byte offset from a
-// base placed (bits(S) << 3) bytes before the table, with no conversion to an integer. The eight
-// rows are loaded whole, two to a 16-byte register, which the in-lane shuffles then split into
-// the rows' first and second words. Loaded one by one from offsets moved to general registers in
-// pairs, they cost less here than the processor's gathers (two 64-bit gathers of four rows take
-// about 40 % longer on the machines measured; 32-bit gathers of each word, about 2.4 times as
-// long).
+// its pattern: bits(u) = bits(S) + k, so row k lies 8 bits(u) bytes from a base placed 8 bits(S)
+// bytes before the table, and the pattern is the row's index with no conversion to an integer.
+// The eight rows are loaded whole, two to a 16-byte register, which the in-lane shuffles then
+// split into the rows' first and second words. Loaded one by one, with the indices moved to
+// general registers in pairs, they cost less here than the processor's gathers (two 64-bit
+// gathers of four rows take about 40 % longer on the machines measured; 32-bit gathers of each
+// word, about 2.4 times as long).
 inline Row table_rows(const void* table, float shifter, __m256 u) {
-    const uintptr_t base = reinterpret_cast<uintptr_t>(table) - (std::bit_cast<uint32_t>(shifter) << 3);
-    const __m256i offsets = _mm256_slli_epi32(as_int(u), 3);
-    const __m128i low = _mm256_castsi256_si128(offsets), high = _mm256_extracti128_si256(offsets, 1);
-    // Rows 2i and 2i + 1 into one register.
-    const auto pair = [base](uint64_t two_offsets) {
-        const auto* first = reinterpret_cast<const double*>(base + static_cast<uint32_t>(two_offsets));
-        const auto* second = reinterpret_cast<const double*>(base + (two_offsets >> 32));
-        return _mm_loadh_pd(_mm_load_sd(first), second);
+    const auto* base = reinterpret_cast<const double*>(
+        reinterpret_cast<uintptr_t>(table) - (uintptr_t{std::bit_cast<uint32_t>(shifter)} << 3));
+    const __m128i low = _mm256_castsi256_si128(as_int(u)), high = _mm256_extracti128_si256(as_int(u), 1);
+    // Rows i and i + 1, whose indices are the low and high halves of `two_indices`.
+    const auto pair = [base](uint64_t two_indices) {
+        return _mm_loadh_pd(_mm_load_sd(base + static_cast<uint32_t>(two_indices)), base + (two_indices >> 32));
     };
     const __m128d rows01 = pair(_mm_cvtsi128_si64(low)), rows23 = pair(_mm_extract_epi64(low, 1));
     const __m128d rows45 = pair(_mm_cvtsi128_si64(high)), rows67 = pair(_mm_extract_epi64(high, 1));
