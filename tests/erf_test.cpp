@@ -96,7 +96,8 @@ protected:
         for (const Level& l : f.levels) {
             for (const Case& c : cases) {
                 for (const uint32_t n : {1u, 40u}) {
-                    SCOPED_TRACE(std::string(l.name) + ": " + c.what + ", n = " + std::to_string(n));
+                    SCOPED_TRACE(std::string(l.name) + ": " + c.what + ", n = " +
+                                 std::to_string(n));
                     std::vector<float> a(n, 0.75f);
                     const uint32_t at = n / 2;
                     a[at] = c.x;
@@ -126,7 +127,7 @@ protected:
     }
 };
 
-// ---- erf -----------------------------------------------------------------------------------------
+// ---- erf ---------------------------------------------------------------------------------------
 
 TEST_F(ErrorFunctions, ErfSpecialValuesAndSaturation) {
     check(kErf, {
@@ -151,7 +152,8 @@ TEST_F(ErrorFunctions, ErfSpecialValuesAndSaturation) {
         {"smallest normal", 0x1p-126f, 0.0f, true, 0, 0, kErrors | kDenormal},
         {"tiny", -0x1p-100f, 0.0f, true, 0, 0, kErrors | kDenormal},
         {"largest subnormal", from_bits(0x007FFFFF), 0.0f, true, 0, 0, kInvalid | kOverflow},
-        {"smallest subnormal", -kMinSubnormal, -kMinSubnormal, false, 0, kUnderflow, kInvalid | kOverflow},
+        {"smallest subnormal", -kMinSubnormal, -kMinSubnormal, false, 0, kUnderflow,
+         kInvalid | kOverflow},
     });
 }
 
@@ -221,7 +223,8 @@ TEST_F(ErrorFunctions, ErfUnderflowExactlyWithTheSubnormalResults) {
                 float y;
                 clear_flags();
                 l.unit(1, &x, &y);
-                ASSERT_EQ(flags() & kUnderflow, kUnderflow) << l.name << " x = " << std::hexfloat << x;
+                ASSERT_EQ(flags() & kUnderflow, kUnderflow)
+                    << l.name << " x = " << std::hexfloat << x;
                 ASSERT_TRUE(accurate(kErf, l.level, x, y)) << l.name << " x = " << x;
             }
         }
@@ -233,7 +236,7 @@ TEST_F(ErrorFunctions, ErfUnderflowExactlyWithTheSubnormalResults) {
     }
 }
 
-// ---- erfc ----------------------------------------------------------------------------------------
+// ---- erfc --------------------------------------------------------------------------------------
 
 TEST_F(ErrorFunctions, ErfcSpecialValuesStatusesAndFlags) {
     check(kErfc, {
@@ -270,11 +273,14 @@ TEST_F(ErrorFunctions, ErfcRoutineAndVectorFormulaAgree) {
             const float x = range(random);
             float y = -1.0f;
             const int32_t status = l.routine(&x, &y);
-            ASSERT_TRUE(accurate(kErfc, 1, x, y)) << x << " -> " << y;  // the accurate level's bound
+            // Every level's routine keeps the accurate level's bound.
+            ASSERT_TRUE(accurate(kErfc, 1, x, y)) << x << " -> " << y;
             ASSERT_EQ(status, x >= kErfcZero ? 4 : 0) << x;
         }
         std::vector<float> a;
-        for (uint32_t b = bits(kErfcT) - 4000; b < bits(kErfcT) + 4000; ++b) a.push_back(from_bits(b));
+        for (uint32_t b = bits(kErfcT) - 4000; b < bits(kErfcT) + 4000; ++b) {
+            a.push_back(from_bits(b));
+        }
         const std::vector<float> r = run(l, a);
         for (size_t i = 0; i < a.size(); ++i) {
             ASSERT_TRUE(accurate(kErfc, l.level, a[i], r[i])) << "x = " << std::hexfloat << a[i];
@@ -330,7 +336,7 @@ TEST_F(ErrorFunctions, ErfcStridedWalksGiveTheUnitStrideResultsAndReports) {
     }
 }
 
-// ---- both ----------------------------------------------------------------------------------------
+// ---- both --------------------------------------------------------------------------------------
 
 // A sample of every binade of both signs, from the subnormals to the largest finite value.
 TEST_F(ErrorFunctions, SampledAccuracyWithinEachLevelsBound) {
@@ -343,7 +349,8 @@ TEST_F(ErrorFunctions, SampledAccuracyWithinEachLevelsBound) {
         for (const Level& l : f->levels) {
             const std::vector<float> r = run(l, a);
             for (size_t i = 0; i < a.size(); ++i) {
-                ASSERT_TRUE(accurate(*f, l.level, a[i], r[i])) << l.name << " x = " << std::hexfloat << a[i];
+                ASSERT_TRUE(accurate(*f, l.level, a[i], r[i]))
+                    << l.name << " x = " << std::hexfloat << a[i];
             }
         }
     }

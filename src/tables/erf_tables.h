@@ -29,8 +29,8 @@ struct erf_a2 {
 // relative error it leaves: 2.04e-08).
 // Worst error, not measured yet: -.
 struct erf_a0 {
-    static constexpr int32_t clamp = 0x40800000;  // the pattern of 4: y = min(|x|, 4)
-    static constexpr float S = 0x1p+16f;  // y + S rounds y to a multiple of 2^-7; its pattern holds k
+    static constexpr int32_t clamp = 0x40800000;  // the pattern of 4
+    static constexpr float S = 0x1p+16f;  // y + S rounds y to a multiple of 2^-7
     static constexpr float D = 0x1p-13f;  // d^2 terms dropped for y <= D: relative d^2/3 < 2^-27
     static constexpr float C = -0x1.53f682p-2f;
     // Rows k = 0..512 of (A, B) = (erf(k/128), erf'(k/128)), each rounded to single.
@@ -305,9 +305,9 @@ struct erf_a1 {
     static constexpr float S = 0x1p+15f;  // y + S rounds y to a multiple of 2^-8
     static constexpr float G = 0x1p-6f;  // below G: row 0 and x_k = 0
     static constexpr float d2_floor = 0x1p-120f;  // added to d^2: it stays normal
-    // y nudge is compared with G: the product is tiny and inexact exactly for the subnormal y
-    // whose erf is subnormal (nudge has an odd significand, and erf(y) > y), which raises the
-    // underflow flag for every such result; the result itself, F times a single, can be exact.
+    // y nudge is compared with G: the product is tiny and inexact exactly for the
+    // subnormal y whose erf is subnormal (nudge has an odd significand, and erf(y) > y),
+    // raising the underflow flag with every such result (F times a single, maybe exact).
     static constexpr float nudge = 0x1.000002p+0f;
     static constexpr float c0 = -0x1.20dd74p+0f;  // -(1 + e0)
     static constexpr float c1 = 0x1.812746p-1f;  // (2/3)(1 + e0)
@@ -318,11 +318,11 @@ struct erf_a1 {
     static constexpr int32_t MA = 0x03FFFFFF;  // the base bits of word A
     static constexpr float one = 0x1p+0f;  // ORed with the field: 1 + cf 2^-23
     // Rows k = 0..1024: word A = cf << 26 | bits(base / SC), word B = bits(erf'(x_k) /
-    // (F (1 + e0))); row 0 holds base 0 and B = 1/F, rows 1 to 3 are never read, and from
-    // row 1001 on every row gives 1.
+    // (F (1 + e0))); row 0 holds base 0 and B = 1/F, rows 1 to 3 (never read) zeros, and
+    // from row 1001 on every row gives 1.
     alignas(64) static constexpr uint32_t table[2050] = {
-        0x00000000u, 0x42000000u, 0x28483745u, 0x41FFFF00u,
-        0x6C906DF9u, 0x41FFFC00u, 0x40D8A38Du, 0x41FFF700u,
+        0x00000000u, 0x42000000u, 0x00000000u, 0x00000000u,
+        0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u,
         0x1D106BB8u, 0x41FFF001u, 0x49348488u, 0x41FFE701u,
         0x21589BF0u, 0x41FFDC03u, 0x3D7CB1A6u, 0x41FFCF05u,
         0x159062B2u, 0x41FFC008u, 0x21A26B70u, 0x41FFAF0Du,
@@ -1614,7 +1614,8 @@ struct erfc_a0 {
         0x1.85308ap-100f, 0x1.c0d23ep-96f, 0x1.50ec36p-100f, 0x1.84df84p-96f,
         0x1.23a3cp-100f, 0x1.50e41ap-96f,
     };
-    // g ~ -phi1(t) = -(1/3 - t/2 + ...) (absolute error 1.8e-02, times d^2 <= 2^-16)
+    // g ~ -phi1(t) = -(1/3 - t/2 + ...) (absolute error 1.8e-02, times
+    // d^2 <= 2^-16)
     static constexpr float g = -0x1.55dc6ep-2f;
 };
 

@@ -128,8 +128,8 @@ erf_a0 = Block("erf_a0", *level_heading(
     "erf", 0, "erf(x_k + d) = A + B (d + d^2 (C d - x_k)),",
     "(A, B) = (erf, erf') at x_k = k/128, one cubic coefficient C for every row (largest",
     f"relative error it leaves: {float(erf0_c_error):.2e})."))
-erf_a0.scalar("int32_t", "clamp", single_bits(single(ERF0_CLAMP)), "the pattern of 4: y = min(|x|, 4)")
-erf_a0.scalar("float", "S", 2.0 ** 16, "y + S rounds y to a multiple of 2^-7; its pattern holds k")
+erf_a0.scalar("int32_t", "clamp", single_bits(single(ERF0_CLAMP)), "the pattern of 4")
+erf_a0.scalar("float", "S", 2.0 ** 16, "y + S rounds y to a multiple of 2^-7")
 erf_a0.scalar("float", "D", 2.0 ** -13, "d^2 terms dropped for y <= D: relative d^2/3 < 2^-27")
 erf_a0.scalar("float", "C", erf0_c)
 erf_a0.note("Rows k = 0..512 of (A, B) = (erf(k/128), erf'(k/128)), each rounded to single.")
@@ -139,7 +139,8 @@ erf_a0.array("float", "table",
              per_line=4, align=64)
 
 # Level 1. erf(x_k + d) = base (1 + F cf) + F B d (1 + P), x_k = k/256, |d| <= 1/512, with
-#   1 + P = (1 + e0) S(t, d^2) ~ (1 + e0)(1 - t + (2/3) t^2 - d^2/3),  P = t (c0 + c1 t) + e0 + e1 d^2
+#   1 + P = (1 + e0) S(t, d^2) ~ (1 + e0)(1 - t + (2/3) t^2 - d^2/3),
+#   P = t (c0 + c1 t) + e0 + e1 d^2
 # and F B_k (1 + e0) = erf'(x_k). Below G1 every argument takes row 0 with x_k = 0, where B_0 = 1/F
 # exactly and P alone approximates erf(y)/y - 1: the first-order term F B d = d is then exact and
 # the whole result is rounded once. Rows 1 to 3 (below G1) would lose up to a unit to cancellation:
@@ -148,16 +149,17 @@ ERF1_STEP = mpf(1) / 256
 ERF1_CLAMP = mpf(4)
 ERF1_G = mpf(2) ** -6
 ERF1_F = mpf(2) ** -5
-(erf1_e0, erf1_e1), erf1_p_error = absolute_fit(
-    series([(f"{c}", 2 * n) for n, c in enumerate(
-        [f"2/sqrt(pi)*(-1)^{n}/({math.factorial(n)}*{2 * n + 1})" for n in range(12)])]) + " - 1",
-    [0, 2], "0", f"{ERF1_G}")
+# erf(y)/y = (2/sqrt(pi)) sum (-1)^n y^(2n) / (n! (2n + 1)).
+ERF_OVER_Y = [(f"2/sqrt(pi)*{(-1) ** n}/{math.factorial(n) * (2 * n + 1)}", 2 * n)
+              for n in range(12)]
+(erf1_e0, erf1_e1), erf1_p_error = absolute_fit(series(ERF_OVER_Y) + " - 1", [0, 2], "0",
+                                                f"{ERF1_G}")
 ERF1_SCALE = mpf(1) + mpf(erf1_e0)
 erf1_c0, erf1_c1 = single(-ERF1_SCALE), single(ERF1_SCALE * 2 / 3)
 # The stored base value: erf(x_k) rounded down to single, divided by SC = 2^119, so that its
-# pattern fits in 26 bits (exponent field at most 7: erf(x_k) < 1 maps to at most 2^-120, and the
-# rows from G1 on, erf >= 2^-6, have exponent fields of at least 2). The 6-bit field cf = round
-# ((erf/base - 1) / (F 2^-23)) is at most 32: erf/base - 1 < 2^-23 since base is rounded down.
+# pattern fits in 26 bits (exponent field at most 7: erf(x_k) < 1 maps to at most 2^-120; the
+# rows from G1 on, erf >= 2^-6, have exponent fields of at least 2, normal). The 6-bit field
+# cf = round((erf/base - 1) / (F 2^-23)) is at most 32: erf/base - 1 < 2^-23, base rounded down.
 ERF1_SC = mpf(2) ** 119
 
 
@@ -167,7 +169,8 @@ ERF1_SC = mpf(2) ** 119
 # without this the results just above it would be 1 - 2^-24 where erf rounds to 1.
 ERF1_ONE_ROW = next(k for k in range(1025)
                     if 1 - mp.erf((k - mpf(1) / 2) * ERF1_STEP) < mpf(0.55) * mpf(2) ** -24)
-assert 1 - mp.erf((ERF1_ONE_ROW - mpf(1) / 2) * ERF1_STEP) > mpf(2) ** -25  # erf rounds below 1 there
+# erf still rounds below 1 at the start of that row.
+assert 1 - mp.erf((ERF1_ONE_ROW - mpf(1) / 2) * ERF1_STEP) > mpf(2) ** -25
 
 
 def erf1_row(k):
@@ -175,6 +178,8 @@ def erf1_row(k):
     value = mp.erf(x)
     if k == 0:
         return 0, single(1 / ERF1_F)
+    if x < ERF1_G:  # never read
+        return 0, 0.0
     if k >= ERF1_ONE_ROW:
         value, derivative = 1 - mpf(2) ** -48, 0
     else:
@@ -183,7 +188,7 @@ def erf1_row(k):
     field = int(mp.nint((value / mpf(base) - 1) / (ERF1_F * mpf(2) ** -23)))
     stored = single_bits(single(mpf(base) / ERF1_SC))
     assert mpf(single_from_bits(stored)) * ERF1_SC == mpf(base) and 0 <= field < 64
-    assert stored < 1 << 26 and (k < 4 or stored >> 23 >= 1), (k, hex(stored))
+    assert 1 << 23 <= stored < 1 << 26, (k, hex(stored))
     return field << 26 | stored, single(derivative)
 
 
@@ -197,9 +202,9 @@ erf_a1.scalar("int32_t", "clamp", single_bits(single(ERF1_CLAMP)), "the pattern 
 erf_a1.scalar("float", "S", 2.0 ** 15, "y + S rounds y to a multiple of 2^-8")
 erf_a1.scalar("float", "G", float(ERF1_G), "below G: row 0 and x_k = 0")
 erf_a1.scalar("float", "d2_floor", ERF_S_FLOOR, "added to d^2: it stays normal")
-erf_a1.note("y nudge is compared with G: the product is tiny and inexact exactly for the subnormal y",
-            "whose erf is subnormal (nudge has an odd significand, and erf(y) > y), which raises the",
-            "underflow flag for every such result; the result itself, F times a single, can be exact.")
+erf_a1.note("y nudge is compared with G: the product is tiny and inexact exactly for the",
+            "subnormal y whose erf is subnormal (nudge has an odd significand, and erf(y) > y),",
+            "raising the underflow flag with every such result (F times a single, maybe exact).")
 erf_a1.scalar("float", "nudge", 1 + 2.0 ** -23)
 erf_a1.scalar("float", "c0", erf1_c0, "-(1 + e0)")
 erf_a1.scalar("float", "c1", erf1_c1, "(2/3)(1 + e0)")
@@ -210,8 +215,8 @@ erf_a1.scalar("float", "F", float(ERF1_F), "the scale of the derivative terms")
 erf_a1.scalar("int32_t", "MA", (1 << 26) - 1, "the base bits of word A")
 erf_a1.scalar("float", "one", 1.0, "ORed with the field: 1 + cf 2^-23")
 erf_a1.note("Rows k = 0..1024: word A = cf << 26 | bits(base / SC), word B = bits(erf'(x_k) /",
-            "(F (1 + e0))); row 0 holds base 0 and B = 1/F, rows 1 to 3 are never read, and from",
-            f"row {ERF1_ONE_ROW} on every row gives 1.")
+            "(F (1 + e0))); row 0 holds base 0 and B = 1/F, rows 1 to 3 (never read) zeros, and",
+            f"from row {ERF1_ONE_ROW} on every row gives 1.")
 erf_a1.array("uint32_t", "table",
              [w for a, b in erf1_rows for w in (a, single_bits(b))], per_line=4, align=64)
 
@@ -228,8 +233,6 @@ assert mp.erfc(ERFC_T) > mpf(2) ** -125.9
 
 def erfc_rows(step):
     return range(int(ERFC_T / step) + 1)
-
-
 
 
 def erfc_plain_block(level, grid, shifter, degree, method):
@@ -277,7 +280,8 @@ erfc_a0 = erfc_plain_block(
      "q = t (q[0] + q[1] t + q[2] t^2) + g d^2, t = x_k d, x_k = k/128, and 2 - that for x < 0"])
 (erfc0_g,), erfc0_g_error = absolute_fit("-(" + series(PHI1) + ")", [0],
                                          f"{-ERFC_T / 256}", f"{ERFC_T / 256}")
-erfc_a0.note(f"g ~ -phi1(t) = -(1/3 - t/2 + ...) (absolute error {erfc0_g_error:.1e}, times d^2 <= 2^-16)")
+erfc_a0.note(f"g ~ -phi1(t) = -(1/3 - t/2 + ...) (absolute error {erfc0_g_error:.1e}, times",
+             "d^2 <= 2^-16)")
 erfc_a0.scalar("float", "g", erfc0_g)
 
 
@@ -409,7 +413,8 @@ erfc_routine.scalar("double", "shifter", double(mpf(3) * 2 ** 51), "1.5 * 2^52: 
 erfc_routine.scalar("double", "C1", erfc_c1, "ln2/64, head: k C1 exact for |k| < 2^14")
 erfc_routine.scalar("double", "C2", double(LN2_64 - mpf(erfc_c1)))
 erfc_routine.coefficients("double", "a", erfc_a,
-                          f"(e^Z - 1 - Z)/Z^2 (Sollya fpminimax, relative error {erfc_a_error:.1e})")
+                          f"(e^Z - 1 - Z)/Z^2 (Sollya fpminimax, relative error "
+                          f"{erfc_a_error:.1e})")
 erfc_routine.note("Rows j = 0..63 of (head, tail) of 2^(j/64).")
 erfc_routine.array("double", "exp_table",
                    [v for j in range(64) for v in (double(mpf(2) ** (mpf(j) / 64)),

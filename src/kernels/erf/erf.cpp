@@ -53,13 +53,12 @@ struct ErfBalanced : KernelLevel<Function::erf, 0, 16, 32> {
     static __m256 eval(__m256 x) {
         using K = tables::erf_a0;
         const __m256 y = clamped_magnitude(x, K::clamp);
-        const __m256 u = _mm256_add_ps(y, splat(K::S));
-        const __m256 xk = _mm256_sub_ps(u, splat(K::S));
-        const __m256 d = _mm256_sub_ps(y, xk);
+        const GridPoint g = nearest_grid_point(y, K::S);
+        const __m256 d = _mm256_sub_ps(y, g.xk);
         const __m256 dbig = _mm256_and_ps(d, _mm256_cmp_ps(y, splat(K::D), _CMP_GT_OQ));
-        const __m256 v = _mm256_fmsub_ps(dbig, splat(K::C), xk);
+        const __m256 v = _mm256_fmsub_ps(dbig, splat(K::C), g.xk);
         const __m256 w = _mm256_fmadd_ps(_mm256_mul_ps(dbig, dbig), v, d);
-        const Row row = table_rows(K::table, K::S, u);
+        const Row row = table_rows(K::table, K::S, g.u);
         return signed_or_nan(_mm256_fmadd_ps(w, row.second, row.first), x);
     }
 };
@@ -80,14 +79,13 @@ struct ErfAccurate : KernelLevel<Function::erf, 1, 32, 32> {
         const __m256 y = clamped_magnitude(x, K::clamp);
         const __m256 nudged = _mm256_mul_ps(y, splat(K::nudge));
         const __m256 on_grid = _mm256_and_ps(y, _mm256_cmp_ps(nudged, splat(K::G), _CMP_GE_OQ));
-        const __m256 u = _mm256_add_ps(on_grid, splat(K::S));
-        const __m256 xk = _mm256_sub_ps(u, splat(K::S));
-        const __m256 d = _mm256_sub_ps(y, xk);
-        const __m256 t = _mm256_mul_ps(xk, d);
+        const GridPoint g = nearest_grid_point(on_grid, K::S);
+        const __m256 d = _mm256_sub_ps(y, g.xk);
+        const __m256 t = _mm256_mul_ps(g.xk, d);
         const __m256 d2 = _mm256_fmadd_ps(d, d, splat(K::d2_floor));
         const __m256 p = _mm256_fmadd_ps(t, _mm256_fmadd_ps(splat(K::c1), t, splat(K::c0)),
                                          _mm256_fmadd_ps(splat(K::e1), d2, splat(K::e0)));
-        const Row row = table_rows(K::table, K::S, u);
+        const Row row = table_rows(K::table, K::S, g.u);
         const __m256 base =
             _mm256_mul_ps(splat(K::SC), _mm256_and_ps(row.first, as_float(splat(K::MA))));
         const __m256 f = as_float(

@@ -169,13 +169,12 @@ struct ErfcLevel : KernelLevel<Function::erfc, Level, UnitBlock, StridedBlock> {
 template <class K>
 inline __m256 erfc_from_plain_rows(__m256 x) {
     const __m256 y = clamped_magnitude(x, K::clamp);
-    const __m256 u = _mm256_add_ps(y, splat(K::S));
-    const __m256 xk = _mm256_sub_ps(u, splat(K::S));
-    const __m256 d = _mm256_sub_ps(_mm256_max_ps(y, splat(K::K)), xk);
-    const __m256 t = _mm256_mul_ps(xk, d);
+    const GridPoint grid = nearest_grid_point(y, K::S);
+    const __m256 d = _mm256_sub_ps(_mm256_max_ps(y, splat(K::K)), grid.xk);
+    const __m256 t = _mm256_mul_ps(grid.xk, d);
     __m256 q = _mm256_mul_ps(t, horner(K::q, t));
     if constexpr (requires { K::g; }) q = _mm256_fmadd_ps(_mm256_mul_ps(d, d), splat(K::g), q);
-    const Row row = table_rows(K::table, K::S, u);
+    const Row row = table_rows(K::table, K::S, grid.u);
     const __m256 b = _mm256_fmadd_ps(row.second, q, row.second);
     return reflected(x, _mm256_fnmadd_ps(b, d, row.first), K::K);
 }
@@ -197,13 +196,12 @@ struct ErfcAccurate : ErfcLevel<tables::erfc_a1, 1, 16, 32> {
     static __m256 eval(__m256 x) {
         using K = tables::erfc_a1;
         const __m256 y = clamped_magnitude(x, K::clamp);
-        const __m256 u = _mm256_add_ps(y, splat(K::S));
-        const __m256 xk = _mm256_sub_ps(u, splat(K::S));
-        const __m256 d = _mm256_sub_ps(_mm256_max_ps(y, splat(K::LOW)), xk);
-        const __m256 t = _mm256_mul_ps(xk, d);
+        const GridPoint grid = nearest_grid_point(y, K::S);
+        const __m256 d = _mm256_sub_ps(_mm256_max_ps(y, splat(K::LOW)), grid.xk);
+        const __m256 t = _mm256_mul_ps(grid.xk, d);
         const __m256 q1 = horner(K::c, t);
         const __m256 q2 = horner(K::g, t);
-        const Row row = table_rows(K::table, K::S, u);
+        const Row row = table_rows(K::table, K::S, grid.u);
         const __m256 a = row.first;
         const __m256i w1 = as_int(row.second);
         const __m256 ca = _mm256_sub_ps(

@@ -22,6 +22,16 @@ inline __m256 clamped_magnitude(__m256 x, int32_t clamp_pattern) {
 // x AND the sign bit: -0 for negative x, +0 otherwise.
 inline __m256 sign_of(__m256 x) { return _mm256_and_ps(x, as_float(splat(kSignBit))); }
 
+// The grid point x_k nearest y on a grid of step 2^-j, and u = y + S with S = 2^(23-j): the
+// addition rounds y to the grid (y < S/2), and u - S is x_k exactly.
+struct GridPoint {
+    __m256 u, xk;
+};
+inline GridPoint nearest_grid_point(__m256 y, float shifter) {
+    const __m256 u = _mm256_add_ps(y, splat(shifter));
+    return {u, _mm256_sub_ps(u, splat(shifter))};
+}
+
 // The two 4-byte words of row k of a table of 8-byte rows, for every lane.
 struct Row {
     __m256 first, second;
@@ -38,10 +48,12 @@ struct Row {
 inline Row table_rows(const void* table, float shifter, __m256 u) {
     const auto* base = reinterpret_cast<const double*>(
         reinterpret_cast<uintptr_t>(table) - (uintptr_t{std::bit_cast<uint32_t>(shifter)} << 3));
-    const __m128i low = _mm256_castsi256_si128(as_int(u)), high = _mm256_extracti128_si256(as_int(u), 1);
+    const __m128i low = _mm256_castsi256_si128(as_int(u));
+    const __m128i high = _mm256_extracti128_si256(as_int(u), 1);
     // Rows i and i + 1, whose indices are the low and high halves of `two_indices`.
     const auto pair = [base](uint64_t two_indices) {
-        return _mm_loadh_pd(_mm_load_sd(base + static_cast<uint32_t>(two_indices)), base + (two_indices >> 32));
+        return _mm_loadh_pd(_mm_load_sd(base + static_cast<uint32_t>(two_indices)),
+                            base + (two_indices >> 32));
     };
     const __m128d rows01 = pair(_mm_cvtsi128_si64(low)), rows23 = pair(_mm_extract_epi64(low, 1));
     const __m128d rows45 = pair(_mm_cvtsi128_si64(high)), rows67 = pair(_mm_extract_epi64(high, 1));
