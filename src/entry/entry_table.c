@@ -57,6 +57,8 @@ vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
     LEVELS(cosh),
     LEVELS(sinh),
     LEVELS(tanh),
+    LEVELS(erf),
+    LEVELS(erfc),
 };
 
 #define ADDRESSES(record, prefix, suffix) \

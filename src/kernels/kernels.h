@@ -16,6 +16,7 @@
     int32_t fn##_f32_a##level##_special(const float* in, float* out);
 
 /* One header per function family. */
+#include "kernels/erf/erf.h"
 #include "kernels/explog/explog.h"
 #include "kernels/invtrig/invtrig.h"
 #include "kernels/hyperbolic/hyperbolic.h"

@@ -59,6 +59,8 @@ double atan_d(double x) { return std::atan(x); }
 double cosh_d(double x) { return std::cosh(x); }
 double sinh_d(double x) { return std::sinh(x); }
 double tanh_d(double x) { return std::tanh(x); }
+double erf_d(double x) { return std::erf(x); }
+double erfc_d(double x) { return std::erfc(x); }
 
 // MPFR forms: the same mathematics at the precision of rop, with the sign conventions of the
 // library where MPFR's differ (frac at infinity, 1/sqrt(-0)).
@@ -131,16 +133,14 @@ bool cbrt_exact(float x) {
     const double yd = y;
     return m < 256.0 && yd * yd * yd == static_cast<double>(x);
 }
-bool exp_exact(float x) { return x == 0.0f; }
-bool ln_exact(float x) { return x == 1.0f; }
-// cos 0 = 1 and sin(+-0) = tan(+-0) = +-0 are the only float values of the three at float
-// arguments (a non-zero algebraic argument has a transcendental sine).
-bool trig_exact(float x) { return x == 0.0f; }
-// acos(1) = 0 and asin(0) = atan(0) = 0; at every other float these are transcendental.
-bool acos_exact(float x) { return x == 1.0f; }
-bool zero_at_zero(float x) { return x == 0.0f; }
-// cosh(0) = 1, sinh(0) = tanh(0) = 0; no other argument has a representable result.
+// exp(0) = cos(0) = cosh(0) = erfc(0) = 1, and sin, tan, asin, atan, sinh, tanh and erf are +-0
+// at +-0. At any other float (a non-zero rational) the exponential, circular and hyperbolic
+// functions and their inverses are transcendental (Lindemann-Weierstrass), hence not floats; no
+// float value of erf or erfc at a non-zero float is known either.
 bool exact_at_zero(float x) { return x == 0.0f; }
+bool ln_exact(float x) { return x == 1.0f; }
+// acos(1) = 0; at every other float the arccosine is transcendental.
+bool acos_exact(float x) { return x == 1.0f; }
 bool log10_exact(float x) {
     float power = 1.0f;
     for (int k = 0; k <= 10; ++k, power *= 10.0f)  // 10^10 = 2^10 * 5^10 is the last float power
@@ -167,6 +167,11 @@ int exp_status(float x) {
     if (std::isinf(y)) return VECMATH_STATUS_OVERFLOW;
     if (y < FLT_MIN) return VECMATH_STATUS_UNDERFLOW;
     return VECMATH_STATUS_OK;
+}
+// erfc reports the finite arguments whose result rounds to +0 (erfc(x) <= 2^-150 from x = XHI on).
+int erfc_status(float x) {
+    const bool zero = std::isfinite(x) && static_cast<float>(std::erfc(static_cast<double>(x))) == 0.0f;
+    return zero ? VECMATH_STATUS_UNDERFLOW : VECMATH_STATUS_OK;
 }
 
 // cosh and sinh report a finite argument whose correctly rounded result overflows.
@@ -203,6 +208,8 @@ float atan_f(float x) { return std::atan(x); }
 float cosh_f(float x) { return std::cosh(x); }
 float sinh_f(float x) { return std::sinh(x); }
 float tanh_f(float x) { return std::tanh(x); }
+float erf_f(float x) { return std::erf(x); }
+float erfc_f(float x) { return std::erfc(x); }
 
 // ---- Inputs where behaviour changes -------------------------------------------------------------
 
@@ -287,6 +294,23 @@ std::vector<float> tanh_thresholds() {
     }
     return t;
 }
+// Where erf rounds to +-1 (3.9192059), the fast level's saturation bound (21/8), the levels'
+// clamp (4), the accurate level's first grid row (2^-6) and the last of its first row (1/512).
+std::vector<float> erf_thresholds() {
+    std::vector<float> t;
+    for (float v : {std::bit_cast<float>(0x407AD445u), 2.625f, 4.0f, 0x1p-6f, 0x1p-9f}) {
+        t.push_back(v);
+        t.push_back(-v);
+    }
+    return t;
+}
+// The vector formulas' bound T = 9.1875, the first subnormal result (9.1945496), the first zero
+// (XHI = 10.054195), where erfc rounds to 2 (XLO = -3.8325067), where it rounds to 1 (2^-26) and
+// the routine's tiny arguments (2^-70).
+std::vector<float> erfc_thresholds() {
+    return {9.1875f, std::bit_cast<float>(0x41131CE0u), std::bit_cast<float>(0x4120DDFCu),
+            std::bit_cast<float>(0xC07547CBu), -9.1875f, 0x1p-26f, -0x1p-26f, 0x1p-70f, -0x1p-70f};
+}
 
 const Domain kRoundingDomain = {-1000.0f, 1000.0f, false, true};
 const Domain kPositiveLog = {1e-30f, 1e30f, true, false};
@@ -330,7 +354,7 @@ std::vector<Function> make_catalog() {
          {}},
         {"invcbrt", false, false, invcbrt_reference, mpfr_invcbrt_r, invcbrt_exact, pole_at_zero,
          invcbrt_f, {1.0f, 8.0f}, kSignedLog, {}, {}},
-        {"exp", false, false, exp_d, mpfr_exp, exp_exact, exp_status, exp_f, exp_thresholds(),
+        {"exp", false, false, exp_d, mpfr_exp, exact_at_zero, exp_status, exp_f, exp_thresholds(),
          {-87.0f, 88.0f, false, false},
          {libmvec("_ZGVdN8v_expf"), sleef("sleef-u10", "Sleef_expf8_u10avx2", 1.0)}, {}},
         {"ln", false, false, log_d, mpfr_log, ln_exact, log_status, log_f, {1.0f}, kPositiveLog,
@@ -340,17 +364,17 @@ std::vector<Function> make_catalog() {
         {"log10", false, false, log10_d, mpfr_log10, log10_exact, log_status, log10_f, log10_thresholds(),
          kPositiveLog,
          {libmvec("_ZGVdN8v_log10f"), sleef("sleef-u10", "Sleef_log10f8_u10avx2", 1.0)}, {}},
-        {"cos", false, false, cos_d, mpfr_cos, trig_exact, trig_status, cos_f,
+        {"cos", false, false, cos_d, mpfr_cos, exact_at_zero, trig_status, cos_f,
          trig_thresholds(kCosBounds), kTrigDomain,
          {libmvec("_ZGVdN8v_cosf"), sleef("sleef-u10", "Sleef_cosf8_u10avx2", 1.0),
           sleef("sleef-u35", "Sleef_cosf8_u35avx2", 3.5)},
          {}, kTrigMoreDomains, {32, 32, 8}},
-        {"sin", false, false, sin_d, mpfr_sin, trig_exact, trig_status, sin_f,
+        {"sin", false, false, sin_d, mpfr_sin, exact_at_zero, trig_status, sin_f,
          trig_thresholds(kSinBounds), kTrigDomain,
          {libmvec("_ZGVdN8v_sinf"), sleef("sleef-u10", "Sleef_sinf8_u10avx2", 1.0),
           sleef("sleef-u35", "Sleef_sinf8_u35avx2", 3.5)},
          {}, kTrigMoreDomains, {8, 32, 8}},
-        {"tan", false, false, tan_d, mpfr_tan, trig_exact, trig_status, tan_f,
+        {"tan", false, false, tan_d, mpfr_tan, exact_at_zero, trig_status, tan_f,
          trig_thresholds(kTanBounds), kTrigDomain,
          {libmvec("_ZGVdN8v_tanf"), sleef("sleef-u10", "Sleef_tanf8_u10avx2", 1.0),
           sleef("sleef-u35", "Sleef_tanf8_u35avx2", 3.5)},
@@ -360,15 +384,16 @@ std::vector<Function> make_catalog() {
          {libmvec("_ZGVdN8v_acosf"), sleef("sleef-u10", "Sleef_acosf8_u10avx2", 1.0),
           sleef("sleef-u35", "Sleef_acosf8_u35avx2", 3.5)},
          {}},
-        {"asin", false, false, asin_d, mpfr_asin, zero_at_zero, arcsine_status, asin_f, arcsine_thresholds(),
+        {"asin", false, false, asin_d, mpfr_asin, exact_at_zero, arcsine_status, asin_f, arcsine_thresholds(),
          {-1.0f, 1.0f, false, false},
          {libmvec("_ZGVdN8v_asinf"), sleef("sleef-u10", "Sleef_asinf8_u10avx2", 1.0),
           sleef("sleef-u35", "Sleef_asinf8_u35avx2", 3.5)},
          {}},
-        {"atan", false, false, atan_d, mpfr_atan, zero_at_zero, no_status, atan_f, atan_thresholds(),
+        {"atan", false, false, atan_d, mpfr_atan, exact_at_zero, no_status, atan_f, atan_thresholds(),
          {1e-3f, 1e3f, true, true},
          {libmvec("_ZGVdN8v_atanf"), sleef("sleef-u10", "Sleef_atanf8_u10avx2", 1.0),
           sleef("sleef-u35", "Sleef_atanf8_u35avx2", 3.5)},
+         {}},
         // The arguments whose results are finite and below every level's vector bound.
         {"cosh", false, false, cosh_d, mpfr_cosh, exact_at_zero, overflow_status<cosh_d>, cosh_f,
          cosh_sinh_thresholds(), {-87.0f, 87.0f, false, false},
@@ -385,6 +410,13 @@ std::vector<Function> make_catalog() {
          {libmvec("_ZGVdN8v_tanhf"), sleef("sleef-u10", "Sleef_tanhf8_u10avx2", 1.0),
           sleef("sleef-u35", "Sleef_tanhf8_u35avx2", 3.5)},
          {}},
+        {"erf", false, false, erf_d, mpfr_erf, exact_at_zero, no_status, erf_f, erf_thresholds(),
+         {-4.0f, 4.0f, false, false},
+         {libmvec("_ZGVdN8v_erff"), sleef("sleef-u10", "Sleef_erff8_u10avx2", 1.0)},
+         {}},
+        {"erfc", false, false, erfc_d, mpfr_erfc, exact_at_zero, erfc_status, erfc_f, erfc_thresholds(),
+         {-4.0f, 9.0f, false, false},
+         {libmvec("_ZGVdN8v_erfcf"), sleef("sleef-u15", "Sleef_erfcf8_u15avx2", 1.5)}, {}},
     };
 }
 
