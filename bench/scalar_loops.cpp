@@ -31,6 +31,9 @@ SCALAR_LOOP(invcbrt, 1.0f / std::cbrt(x))
 SCALAR_LOOP(exp, std::exp(x))
 SCALAR_LOOP(ln, std::log(x))
 SCALAR_LOOP(log10, std::log10(x))
+SCALAR_LOOP(acosh, std::acosh(x))
+SCALAR_LOOP(asinh, std::asinh(x))
+SCALAR_LOOP(atanh, std::atanh(x))
 
 }  // namespace
 
@@ -40,6 +43,7 @@ Loop scalar_loop(std::string_view function) {
         {"rint", rint_loop},   {"round", round_loop},     {"trunc", trunc_loop}, {"maskadd", maskadd_loop},
         {"inv", inv_loop},     {"sqrt", sqrt_loop},       {"invsqrt", invsqrt_loop}, {"cbrt", cbrt_loop},
         {"invcbrt", invcbrt_loop}, {"exp", exp_loop},     {"ln", ln_loop}, {"log10", log10_loop},
+        {"acosh", acosh_loop}, {"asinh", asinh_loop}, {"atanh", atanh_loop},
     };
     for (const NamedLoop& l : loops)
         if (function == l.name) return l.loop;

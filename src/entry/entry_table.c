@@ -48,6 +48,9 @@ vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
     LEVELS(exp),
     LEVELS(ln),
     LEVELS(log10),
+    LEVELS(acosh),
+    LEVELS(asinh),
+    LEVELS(atanh),
 };
 
 #define ADDRESSES(record, prefix, suffix) \

@@ -17,6 +17,7 @@
 
 /* One header per function family. */
 #include "kernels/explog/explog.h"
+#include "kernels/invhyp/invhyp.h"
 #include "kernels/roots/roots.h"
 #include "kernels/rounding/rounding.h"
 

@@ -49,6 +49,9 @@ double cbrt_d(double x) { return std::cbrt(x); }
 double exp_d(double x) { return std::exp(x); }
 double log_d(double x) { return std::log(x); }
 double log10_d(double x) { return std::log10(x); }
+double acosh_d(double x) { return std::acosh(x); }
+double asinh_d(double x) { return std::asinh(x); }
+double atanh_d(double x) { return std::atanh(x); }
 
 // MPFR forms: the same mathematics at the precision of rop, with the sign conventions of the
 // library where MPFR's differ (frac at infinity, 1/sqrt(-0)).
@@ -123,6 +126,8 @@ bool cbrt_exact(float x) {
 }
 bool exp_exact(float x) { return x == 0.0f; }
 bool ln_exact(float x) { return x == 1.0f; }
+bool zero_exact(float x) { return x == 0.0f; }
+bool acosh_exact(float x) { return x == 1.0f; }
 bool log10_exact(float x) {
     float power = 1.0f;
     for (int k = 0; k <= 10; ++k, power *= 10.0f)  // 10^10 = 2^10 * 5^10 is the last float power
@@ -137,6 +142,11 @@ int pole_at_zero(float x) { return x == 0.0f ? VECMATH_STATUS_SINGULARITY : VECM
 int sqrt_status(float x) { return x < 0.0f ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK; }
 int invsqrt_status(float x) { return x < 0.0f ? VECMATH_STATUS_DOMAIN : pole_at_zero(x); }
 int log_status(float x) { return x < 0.0f ? VECMATH_STATUS_DOMAIN : pole_at_zero(x); }
+int acosh_status(float x) { return x < 1.0f ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK; }
+int atanh_status(float x) {
+    if (std::fabs(x) == 1.0f) return VECMATH_STATUS_SINGULARITY;
+    return std::fabs(x) > 1.0f ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK;
+}
 // The exponential reports a finite argument whose correctly rounded result overflows, or is
 // subnormal or zero.
 int exp_status(float x) {
@@ -165,6 +175,9 @@ float cbrt_f(float x) { return std::cbrt(x); }
 float exp_f(float x) { return std::exp(x); }
 float log_f(float x) { return std::log(x); }
 float log10_f(float x) { return std::log10(x); }
+float acosh_f(float x) { return std::acosh(x); }
+float asinh_f(float x) { return std::asinh(x); }
+float atanh_f(float x) { return std::atanh(x); }
 
 // ---- Inputs where behaviour changes -------------------------------------------------------------
 
@@ -191,6 +204,13 @@ std::vector<float> log10_thresholds() {
     std::vector<float> t = {FLT_MIN, FLT_MAX};
     float power = 1.0f;
     for (int k = 0; k <= 10; ++k, power *= 10.0f) t.push_back(power);
+    return t;
+}
+
+// The bounds of the inverse hyperbolic kernels: below 2^-25 asinh and atanh return x, below 2^-4
+// asinh takes its series, from 2^12 on asinh and acosh take ln(2|x|).
+std::vector<float> invhyp_thresholds(std::vector<float> t) {
+    for (float b : {0x1p-25f, 0x1p-4f, 0x1p12f}) t.insert(t.end(), {b, -b});
     return t;
 }
 
@@ -246,6 +266,15 @@ std::vector<Function> make_catalog() {
         {"log10", false, false, log10_d, mpfr_log10, log10_exact, log_status, log10_f, log10_thresholds(),
          kPositiveLog,
          {libmvec("_ZGVdN8v_log10f"), sleef("sleef-u10", "Sleef_log10f8_u10avx2", 1.0)}, {}},
+        {"acosh", false, false, acosh_d, mpfr_acosh, acosh_exact, acosh_status, acosh_f,
+         invhyp_thresholds({1.0f}), {1.0f, 1e30f, true, false},
+         {libmvec("_ZGVdN8v_acoshf"), sleef("sleef-u10", "Sleef_acoshf8_u10avx2", 1.0)}, {}},
+        {"asinh", false, false, asinh_d, mpfr_asinh, zero_exact, no_status, asinh_f,
+         invhyp_thresholds({}), kSignedLog,
+         {libmvec("_ZGVdN8v_asinhf"), sleef("sleef-u10", "Sleef_asinhf8_u10avx2", 1.0)}, {}},
+        {"atanh", false, false, atanh_d, mpfr_atanh, zero_exact, atanh_status, atanh_f,
+         invhyp_thresholds({1.0f, -1.0f, 0.5f, -0.5f}), {-0.9999f, 0.9999f, false, false},
+         {libmvec("_ZGVdN8v_atanhf"), sleef("sleef-u10", "Sleef_atanhf8_u10avx2", 1.0)}, {}},
     };
 }
 
