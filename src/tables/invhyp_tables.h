@@ -14,7 +14,7 @@ namespace vecmath::tables {
 struct asinh_a2 {
     static constexpr float one = 0x1p+0f;
     static constexpr float half = 0x1p-1f;
-    static constexpr float TT = 0x1p-25f;  // below it x + x |x| rounds to x
+    static constexpr float TT = 0x1p-25f;  // below it the result is x
     static constexpr float TS = 0x1p-4f;  // the series below it
     static constexpr int32_t MSK = -4096;  // 0xFFFFF000: heads of 12 bits
     static constexpr float LBIG = 0x1p+12f;  // ln(2x) from it on
@@ -49,7 +49,7 @@ struct asinh_a2 {
 struct asinh_a0 {
     static constexpr float one = 0x1p+0f;
     static constexpr float half = 0x1p-1f;
-    static constexpr float TT = 0x1p-25f;  // below it x + x |x| rounds to x
+    static constexpr float TT = 0x1p-25f;  // below it the result is x
     static constexpr float TS = 0x1p-4f;  // the series below it
     static constexpr int32_t MSK = -4096;  // 0xFFFFF000: heads of 12 bits
     static constexpr float LBIG = 0x1p+12f;  // ln(2x) from it on
@@ -88,7 +88,7 @@ struct asinh_a0 {
 struct asinh_a1 {
     static constexpr float one = 0x1p+0f;
     static constexpr float half = 0x1p-1f;
-    static constexpr float TT = 0x1p-25f;  // below it x + x |x| rounds to x
+    static constexpr float TT = 0x1p-25f;  // below it the result is x
     static constexpr float TS = 0x1p-4f;  // the series below it
     static constexpr int32_t MSK = -4096;  // 0xFFFFF000: heads of 12 bits
     static constexpr float LBIG = 0x1p+12f;  // ln(2x) from it on
@@ -492,7 +492,7 @@ struct acosh_a1 {
 struct atanh_a2 {
     static constexpr float one = 0x1p+0f;
     static constexpr float half = 0x1p-1f;
-    static constexpr float TT = 0x1p-25f;  // below it x + x |x| rounds to x
+    static constexpr float TT = 0x1p-25f;  // below it the result is x
     static constexpr float below_one = 0x1.fffffep-1f;  // the largest argument of the formula
     static constexpr int32_t MSKR = -4096;  // 0xFFFFF000: r and 2|x| keep 12 bits
     // Special-value routine: +0 and +inf.
@@ -517,7 +517,7 @@ struct atanh_a2 {
 struct atanh_a0 {
     static constexpr float one = 0x1p+0f;
     static constexpr float half = 0x1p-1f;
-    static constexpr float TT = 0x1p-25f;  // below it x + x |x| rounds to x
+    static constexpr float TT = 0x1p-25f;  // below it the result is x
     static constexpr float below_one = 0x1.fffffep-1f;  // the largest argument of the formula
     static constexpr int32_t MSKR = -4096;  // 0xFFFFF000: r and 2|x| keep 12 bits
     // Special-value routine: +0 and +inf.
@@ -546,7 +546,7 @@ struct atanh_a0 {
 struct atanh_a1 {
     static constexpr float one = 0x1p+0f;
     static constexpr float half = 0x1p-1f;
-    static constexpr float TT = 0x1p-25f;  // below it x + x |x| rounds to x
+    static constexpr float TT = 0x1p-25f;  // below it the result is x
     static constexpr float below_one = 0x1.fffffep-1f;  // the largest argument of the formula
     static constexpr int32_t MSKR = -4096;  // 0xFFFFF000: r and 2|x| keep 12 bits
     // Special-value routine: +0 and +inf.

@@ -122,16 +122,18 @@ TS = 2.0 ** -4
 
 
 def tiny_bound():
-    """TT: below it x + x |x| rounds to x. For |x| = 2^e m (1 <= m < 2) that needs x^2 = 2^(2e) m^2
-    below half the spacing above |x|, 2^(e-24): 2^e m^2 < 2^-24, which holds for e <= -26 since
-    m^2 < 4. Checked at both ends of the binades below."""
-    tt = 2.0 ** -25
-    for m in (Fraction(1), Fraction(2) - Fraction(1, 2 ** 23)):
-        for e in range(-40, -25):
-            x = m * Fraction(2) ** e
-            for sign in (1, -1):
-                assert round_single(sign * (x + x * x)) == sign * x, (m, e, sign)
-    return tt
+    """TT: below it asinh x and atanh x round to x, which the kernels compute as x (1 + TT): for
+    |x| = 2^e m (1 <= m < 2), x TT = 2^(e-25) m stays below half the spacing around x, 2^(e-24),
+    so x (1 + TT) rounds to x for every finite x; and x^3/3 (the larger of the two functions' cubic
+    terms) is far below it for |x| < TT. Checked at the ends of a few binades, the largest finite
+    single and the smallest subnormal."""
+    tt = Fraction(1, 2 ** 25)
+    ends = [m * Fraction(2) ** e for m in (Fraction(1), Fraction(2) - Fraction(1, 2 ** 23))
+            for e in (-149 + 23, -60, -26, 0, 127)] + [Fraction(1, 2 ** 149)]
+    for x in ends:
+        for sign in (1, -1):
+            assert round_single(sign * x * (1 + tt)) == sign * x, (x, sign)
+    return float(tt)
 
 
 def round_single(q):
@@ -194,13 +196,13 @@ def function_constants(block, fn, level, tt):
     block.scalar("float", "one", 1.0)
     if fn == "atanh":
         block.scalar("float", "half", 0.5)
-        block.scalar("float", "TT", tt, "below it x + x |x| rounds to x")
+        block.scalar("float", "TT", tt, "below it the result is x")
         block.scalar("float", "below_one", BELOW_ONE, "the largest argument of the formula")
         block.scalar("int32_t", "MSKR", MSK, "0xFFFFF000: r and 2|x| keep 12 bits")
     else:
         if fn == "asinh":
             block.scalar("float", "half", 0.5)
-            block.scalar("float", "TT", tt, "below it x + x |x| rounds to x")
+            block.scalar("float", "TT", tt, "below it the result is x")
             block.scalar("float", "TS", TS, "the series below it")
         else:
             block.scalar("float", "above_one", ABOVE_ONE, "the smallest argument of the formula")

@@ -17,7 +17,9 @@
 // those of its own result.
 #include <immintrin.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "frame/bits.h"
 #include "frame/platform.h"
@@ -44,7 +46,8 @@ inline Argument rounded_argument(__m256 x) {
     const __m256 wh = _mm256_and_ps(w, as_float(splat(T::MSK)));
     const SquareRoot root = square_root<T>(wh, _mm256_sub_ps(w, wh));
     const __m256 r = _mm256_fmadd_ps(root.d, root.s, root.s);
-    return {_mm256_add_ps(_mm256_sub_ps(x, one), r), _mm256_setzero_ps()};
+    // No tail: -0, which the stage's addition of the tail then leaves out (y + -0 is y).
+    return {_mm256_add_ps(_mm256_sub_ps(x, one), r), splat(-0.0f)};
 }
 
 // V + Vl for 1 < x <= LBIG (x^2 <= 2^24, so x^2 - 1 and x - 1 are exact).
@@ -58,9 +61,11 @@ inline Argument argument_with_tail(__m256 x) {
     wl = _mm256_add_ps(wl, _mm256_sub_ps(w, wh));
     const SquareRoot root = square_root<T>(wh, wl);
     const __m256 rl = _mm256_fmadd_ps(root.d, root.s, root.sl);
-    const __m256 t1 = _mm256_add_ps(_mm256_sub_ps(x, one), root.sh);
+    const __m256 xm = _mm256_sub_ps(x, one);
+    const __m256 t1 = _mm256_add_ps(xm, root.sh);
+    const __m256 t1_error = _mm256_sub_ps(xm, _mm256_sub_ps(t1, root.sh));
     const __m256 v = _mm256_add_ps(rl, t1);
-    return {v, _mm256_add_ps(rl, _mm256_sub_ps(t1, v))};
+    return {v, _mm256_add_ps(_mm256_add_ps(rl, _mm256_sub_ps(t1, v)), t1_error)};
 }
 
 template <class T, uint32_t Level>
@@ -74,10 +79,14 @@ struct AcoshLevel : KernelLevel<Function::acosh, Level, 32, 32> {
                                _mm256_mul_ps(held, splat(T::H))};
         return log1p_pair<T>(arg.v, arg.vl, range);
     }
-    // Not (x <= KMAX) or not (x > 1), both unordered: +inf, every x <= 1 and NaNs.
+    // Not (x <= KMAX) or not (x > 1): +inf, every x <= 1 and NaNs, that is every pattern outside
+    // bits(1) + 1 ... bits(KMAX) as unsigned integers. Moved down by bits(1) + 1 + 2^31, those
+    // patterns are the signed integers above bits(KMAX) - bits(1) - 1 - 2^31: one comparison.
     static __m256 special(__m256 x) {
-        return _mm256_or_ps(_mm256_cmp_ps(x, splat(T::KMAX), _CMP_NLE_UQ),
-                            _mm256_cmp_ps(x, splat(T::one), _CMP_NGT_UQ));
+        constexpr int32_t first = std::bit_cast<int32_t>(T::above_one);
+        constexpr int32_t last = std::bit_cast<int32_t>(T::KMAX);
+        const __m256i moved = _mm256_sub_epi32(as_int(x), splat(first ^ kSignBit));
+        return as_float(_mm256_cmpgt_epi32(moved, splat((last - first) ^ kSignBit)));
     }
     // acosh(1) = +0 and acosh(+inf) = +inf without a status, a NaN quieted; every other input it
     // receives is below 1: a NaN from inf * 0, raising invalid, with a domain status.

@@ -43,15 +43,14 @@ inline SquareRoot square_root(__m256 wh, __m256 wl) {
     return {sh, sl, _mm256_add_ps(sh, sl), _mm256_mul_ps(e, horner(T::k, e))};
 }
 
-// asinh x and atanh x round to x below TT: there the result is x + x |x| rounded, which is x with
-// the inexact flag (and the underflow flag for a subnormal x, as its true result calls for), and
-// -0 for -0. The product takes |x| held at TT, so that no lane squares a huge number; the main
-// formula runs on |x| held at TT or above, where its squares stay in the normal range.
+// asinh x and atanh x round to x below TT: there the result is x (1 + TT) rounded, which is x
+// itself for every finite x (TT = 2^-25 is below half a unit in the last place), with the inexact
+// flag, and the underflow flag for a subnormal x, as its true result calls for. The main formula
+// runs on |x| held at TT or above, where its squares stay in the normal range.
 template <class T>
 inline __m256 with_tiny_arguments(__m256 x, __m256 a, __m256 y) {
     const __m256 tiny = _mm256_cmp_ps(a, splat(T::TT), _CMP_LT_OQ);
-    const __m256 held = as_float(_mm256_min_epi32(as_int(a), splat(std::bit_cast<int32_t>(T::TT))));
-    return _mm256_blendv_ps(y, _mm256_fmadd_ps(x, held, x), tiny);
+    return _mm256_blendv_ps(y, _mm256_fmadd_ps(x, splat(T::TT), x), tiny);
 }
 
 }  // namespace vecmath

@@ -81,8 +81,10 @@ inline __m256 log1p_pair_poly(__m256 x, __m256 xl, const Range& range) {
     return _mm256_fmadd_ps(splat(T::ln2), e, v);
 }
 
-// The rows (Th, Tl) of the eight lanes' c: each row is one 64-bit load, two rows go into one
-// 128-bit half, and the heads and tails are picked out of the halves by two shuffles.
+// The rows (Th, Tl) of the eight lanes' c, without a gather: the byte offsets come out two at a
+// time (one 64-bit extraction for a pair of lanes), each row is one 64-bit load, two rows fill a
+// 128-bit half (rows 0 1 | 4 5 and rows 2 3 | 6 7), and two shuffles pick the heads and the
+// tails out of the halves.
 struct LogRows {
     __m256 head, tail;
 };
@@ -90,15 +92,20 @@ inline LogRows log_rows(const float* table, __m256 c) {
     // Byte offset of row c: (bits(c) >> 13) - (bits(128) >> 13), that is 8 (c - 128).
     const __m256i offset = _mm256_sub_epi32(_mm256_srli_epi32(as_int(c), 13),
                                             splat(std::bit_cast<int32_t>(128.0f) >> 13));
-    alignas(32) int32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+    const __m128i low_offsets = _mm256_castsi256_si128(offset);
+    const __m128i high_offsets = _mm256_extracti128_si256(offset, 1);
+    const uint64_t pairs[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(low_offsets)),
+                               static_cast<uint64_t>(_mm_extract_epi64(low_offsets, 1)),
+                               static_cast<uint64_t>(_mm_cvtsi128_si64(high_offsets)),
+                               static_cast<uint64_t>(_mm_extract_epi64(high_offsets, 1))};
     const char* base = reinterpret_cast<const char*>(table);
-    const auto two_rows = [&](int i, int j) {
-        const __m128 first = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(base + at[i])));
-        return _mm_loadh_pi(first, reinterpret_cast<const __m64*>(base + at[j]));
+    const auto two_rows = [&](int k) {
+        const __m128 first = _mm_castsi128_ps(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + static_cast<uint32_t>(pairs[k]))));
+        return _mm_loadh_pi(first, reinterpret_cast<const __m64*>(base + (pairs[k] >> 32)));
     };
-    const __m256 low = _mm256_set_m128(two_rows(4, 5), two_rows(0, 1));   // rows 0 1 | 4 5
-    const __m256 high = _mm256_set_m128(two_rows(6, 7), two_rows(2, 3));  // rows 2 3 | 6 7
+    const __m256 low = _mm256_set_m128(two_rows(2), two_rows(0));   // rows 0 1 | 4 5
+    const __m256 high = _mm256_set_m128(two_rows(3), two_rows(1));  // rows 2 3 | 6 7
     return {_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)),
             _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))};
 }
