@@ -61,6 +61,9 @@ inline Argument argument_with_tail(__m256 x) {
     wl = _mm256_add_ps(wl, _mm256_sub_ps(w, wh));
     const SquareRoot root = square_root<T>(wh, wl);
     const __m256 rl = _mm256_fmadd_ps(root.d, root.s, root.sl);
+    // t1 = (x - 1) + sh rounds where it reaches the next binade; its error, exact as long as
+    // sh >= x - 1 (below x = 1000, beyond which it no longer matters), joins the tail. Left out,
+    // it costs up to 0.90 units in the last place (at x = 2.6).
     const __m256 xm = _mm256_sub_ps(x, one);
     const __m256 t1 = _mm256_add_ps(xm, root.sh);
     const __m256 t1_error = _mm256_sub_ps(xm, _mm256_sub_ps(t1, root.sh));
@@ -71,7 +74,7 @@ inline Argument argument_with_tail(__m256 x) {
 template <class T, uint32_t Level>
 struct AcoshLevel : KernelLevel<Function::acosh, Level, 32, 32> {
     static __m256 eval(__m256 x) {
-        // Every x <= 1 becomes 1 + 2^-23, +inf and NaNs become KMAX.
+        // Every x <= 1 becomes 1 + 2^-23, +inf KMAX, a NaN one of the two.
         const __m256 held = held_within(x, T::above_one, T::KMAX);
         const __m256 ordinary = held_within(x, T::above_one, T::LBIG);
         const Argument arg = Level == 1 ? argument_with_tail<T>(ordinary) : rounded_argument<T>(ordinary);
