@@ -34,6 +34,9 @@ SCALAR_LOOP(log10, std::log10(x))
 SCALAR_LOOP(cos, std::cos(x))
 SCALAR_LOOP(sin, std::sin(x))
 SCALAR_LOOP(tan, std::tan(x))
+SCALAR_LOOP(acosh, std::acosh(x))
+SCALAR_LOOP(asinh, std::asinh(x))
+SCALAR_LOOP(atanh, std::atanh(x))
 
 }  // namespace
 
@@ -44,6 +47,7 @@ Loop scalar_loop(std::string_view function) {
         {"inv", inv_loop},     {"sqrt", sqrt_loop},       {"invsqrt", invsqrt_loop}, {"cbrt", cbrt_loop},
         {"invcbrt", invcbrt_loop}, {"exp", exp_loop},     {"ln", ln_loop}, {"log10", log10_loop},
         {"cos", cos_loop},     {"sin", sin_loop},         {"tan", tan_loop},
+        {"acosh", acosh_loop}, {"asinh", asinh_loop}, {"atanh", atanh_loop},
     };
     for (const NamedLoop& l : loops)
         if (function == l.name) return l.loop;

@@ -59,6 +59,9 @@ vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
     LEVELS(tanh),
     LEVELS(erf),
     LEVELS(erfc),
+    LEVELS(acosh),
+    LEVELS(asinh),
+    LEVELS(atanh),
 };
 
 #define ADDRESSES(record, prefix, suffix) \

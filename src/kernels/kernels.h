@@ -20,6 +20,7 @@
 #include "kernels/explog/explog.h"
 #include "kernels/invtrig/invtrig.h"
 #include "kernels/hyperbolic/hyperbolic.h"
+#include "kernels/invhyp/invhyp.h"
 #include "kernels/roots/roots.h"
 #include "kernels/rounding/rounding.h"
 #include "kernels/trig/trig.h"

@@ -61,6 +61,9 @@ double sinh_d(double x) { return std::sinh(x); }
 double tanh_d(double x) { return std::tanh(x); }
 double erf_d(double x) { return std::erf(x); }
 double erfc_d(double x) { return std::erfc(x); }
+double acosh_d(double x) { return std::acosh(x); }
+double asinh_d(double x) { return std::asinh(x); }
+double atanh_d(double x) { return std::atanh(x); }
 
 // MPFR forms: the same mathematics at the precision of rop, with the sign conventions of the
 // library where MPFR's differ (frac at infinity, 1/sqrt(-0)).
@@ -139,8 +142,8 @@ bool cbrt_exact(float x) {
 // float value of erf or erfc at a non-zero float is known either.
 bool exact_at_zero(float x) { return x == 0.0f; }
 bool ln_exact(float x) { return x == 1.0f; }
-// acos(1) = 0; at every other float the arccosine is transcendental.
-bool acos_exact(float x) { return x == 1.0f; }
+// acos(1) = acosh(1) = 0; at every other float these are transcendental.
+bool exact_at_one(float x) { return x == 1.0f; }
 bool log10_exact(float x) {
     float power = 1.0f;
     for (int k = 0; k <= 10; ++k, power *= 10.0f)  // 10^10 = 2^10 * 5^10 is the last float power
@@ -159,6 +162,11 @@ int log_status(float x) { return x < 0.0f ? VECMATH_STATUS_DOMAIN : pole_at_zero
 int trig_status(float x) { return std::isinf(x) ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK; }
 // Beyond [-1, 1], infinities included; a NaN is not reported.
 int arcsine_status(float x) { return std::fabs(x) > 1.0f ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK; }
+int acosh_status(float x) { return x < 1.0f ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK; }
+int atanh_status(float x) {
+    if (std::fabs(x) == 1.0f) return VECMATH_STATUS_SINGULARITY;
+    return std::fabs(x) > 1.0f ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK;
+}
 // The exponential reports a finite argument whose correctly rounded result overflows, or is
 // subnormal or zero.
 int exp_status(float x) {
@@ -210,17 +218,23 @@ float sinh_f(float x) { return std::sinh(x); }
 float tanh_f(float x) { return std::tanh(x); }
 float erf_f(float x) { return std::erf(x); }
 float erfc_f(float x) { return std::erfc(x); }
+float acosh_f(float x) { return std::acosh(x); }
+float asinh_f(float x) { return std::asinh(x); }
+float atanh_f(float x) { return std::atanh(x); }
 
 // ---- Inputs where behaviour changes -------------------------------------------------------------
 
+// t followed by the negatives of its elements: every odd or even function changes behaviour at
+// -x where it does at x.
+std::vector<float> with_negatives(std::vector<float> t) {
+    const size_t positive = t.size();
+    for (size_t i = 0; i < positive; ++i) t.push_back(-t[i]);
+    return t;
+}
+
 // Halfway cases and the edge of the integers: 0.5, 1.5, 2.5, 3.5, 2^22 + 0.5, 2^23 - 0.5.
 std::vector<float> rounding_thresholds() {
-    std::vector<float> t;
-    for (float h : {0.5f, 1.5f, 2.5f, 3.5f, std::ldexp(1.0f, 22) + 0.5f, std::ldexp(1.0f, 23) - 0.5f}) {
-        t.push_back(h);
-        t.push_back(-h);
-    }
-    return t;
+    return with_negatives({0.5f, 1.5f, 2.5f, 3.5f, std::ldexp(1.0f, 22) + 0.5f, std::ldexp(1.0f, 23) - 0.5f});
 }
 std::vector<float> exp_thresholds() {
     const float denorm_min = std::numeric_limits<float>::denorm_min();
@@ -245,9 +259,7 @@ std::vector<float> log10_thresholds() {
 std::vector<float> trig_thresholds(std::array<uint32_t, kLevels> bounds) {
     std::vector<float> t = {0x1p-12f, 1.5707963f, 4.712389f};
     for (uint32_t b : bounds) t.push_back(std::bit_cast<float>(b));
-    const size_t positive = t.size();
-    for (size_t i = 0; i < positive; ++i) t.push_back(-t[i]);
-    return t;
+    return with_negatives(t);
 }
 // The two ranges of the arcsine and arccosine formulas meet at |x| = 1/2; 1 is the domain's edge.
 std::vector<float> arcsine_thresholds() {
@@ -259,9 +271,7 @@ std::vector<float> atan_thresholds() {
     using tables::atan_a1;
     std::vector<float> t = {1.0f, 0x1p64f, static_cast<float>(tables::atan_a1_special::T_big)};
     for (int32_t b : {atan_a1::B1, atan_a1::B2, atan_a1::B3, atan_a1::B4}) t.push_back(std::bit_cast<float>(b));
-    const size_t positive = t.size();
-    for (size_t i = 0; i < positive; ++i) t.push_back(-t[i]);
-    return t;
+    return with_negatives(t);
 }
 const Domain kTrigDomain = {-10.0f, 10.0f, false, false};
 // Wide arguments, still below every level's bound (the smallest, the fast cosine's, is 48039.66),
@@ -277,32 +287,26 @@ constexpr std::array<uint32_t, kLevels> kTanBounds = {0x49654D97u, 0x48990E6Fu, 
 // the first overflow, and where sinh's level 1 changes its leading term (row 31 to 32).
 std::vector<float> cosh_sinh_thresholds() {
     std::vector<float> t;
-    for (uint32_t b : {0x42AEAC4Eu, 0x42B16700u, 0x42B2D4FDu, 0x3FAEAC50u}) {
-        t.push_back(std::bit_cast<float>(b));
-        t.push_back(-std::bit_cast<float>(b));
-    }
-    return t;
+    for (uint32_t b : {0x42AEAC4Eu, 0x42B16700u, 0x42B2D4FDu, 0x3FAEAC50u}) t.push_back(std::bit_cast<float>(b));
+    return with_negatives(t);
 }
 // Both signs of each: the ends of the first rows (2^-5, 1/8) and of the last ones (10, 10.5, 12),
 // and the special bounds 2^127 (1 + 1/16) and 2^127 (1 + 1/4).
 std::vector<float> tanh_thresholds() {
-    std::vector<float> t;
-    for (float v : {0x1p-5f, 0.125f, 10.0f, 10.5f, 12.0f, std::bit_cast<float>(0x7F080000u),
-                    std::bit_cast<float>(0x7F200000u)}) {
-        t.push_back(v);
-        t.push_back(-v);
-    }
+    return with_negatives({0x1p-5f, 0.125f, 10.0f, 10.5f, 12.0f, std::bit_cast<float>(0x7F080000u),
+                           std::bit_cast<float>(0x7F200000u)});
+}
+// The bounds of the inverse hyperbolic kernels: below 2^-25 asinh and atanh return x, below 2^-4
+// asinh takes its series, from 2^12 on asinh and acosh take ln(2|x|).
+std::vector<float> invhyp_thresholds(std::vector<float> t) {
+    const std::vector<float> bounds = with_negatives({0x1p-25f, 0x1p-4f, 0x1p12f});
+    t.insert(t.end(), bounds.begin(), bounds.end());
     return t;
 }
 // Where erf rounds to +-1 (3.9192059), the fast level's saturation bound (21/8), the levels'
 // clamp (4), the accurate level's first grid row (2^-6) and the last of its first row (1/512).
 std::vector<float> erf_thresholds() {
-    std::vector<float> t;
-    for (float v : {std::bit_cast<float>(0x407AD445u), 2.625f, 4.0f, 0x1p-6f, 0x1p-9f}) {
-        t.push_back(v);
-        t.push_back(-v);
-    }
-    return t;
+    return with_negatives({std::bit_cast<float>(0x407AD445u), 2.625f, 4.0f, 0x1p-6f, 0x1p-9f});
 }
 // The vector formulas' bound T = 9.1875, the first subnormal result (9.1945496), the first zero
 // (XHI = 10.054195), where erfc rounds to 2 (XLO = -3.8325067), where it rounds to 1 (2^-26) and
@@ -379,7 +383,7 @@ std::vector<Function> make_catalog() {
          {libmvec("_ZGVdN8v_tanf"), sleef("sleef-u10", "Sleef_tanf8_u10avx2", 1.0),
           sleef("sleef-u35", "Sleef_tanf8_u35avx2", 3.5)},
          {}, kTrigMoreDomains, {32, 16, 32}},
-        {"acos", false, false, acos_d, mpfr_acos, acos_exact, arcsine_status, acos_f, arcsine_thresholds(),
+        {"acos", false, false, acos_d, mpfr_acos, exact_at_one, arcsine_status, acos_f, arcsine_thresholds(),
          {-1.0f, 1.0f, false, false},
          {libmvec("_ZGVdN8v_acosf"), sleef("sleef-u10", "Sleef_acosf8_u10avx2", 1.0),
           sleef("sleef-u35", "Sleef_acosf8_u35avx2", 3.5)},
@@ -417,6 +421,15 @@ std::vector<Function> make_catalog() {
         {"erfc", false, false, erfc_d, mpfr_erfc, exact_at_zero, erfc_status, erfc_f, erfc_thresholds(),
          {-4.0f, 9.0f, false, false},
          {libmvec("_ZGVdN8v_erfcf"), sleef("sleef-u15", "Sleef_erfcf8_u15avx2", 1.5)}, {}},
+        {"acosh", false, false, acosh_d, mpfr_acosh, exact_at_one, acosh_status, acosh_f,
+         invhyp_thresholds({1.0f}), {1.0f, 1e30f, true, false},
+         {libmvec("_ZGVdN8v_acoshf"), sleef("sleef-u10", "Sleef_acoshf8_u10avx2", 1.0)}, {}},
+        {"asinh", false, false, asinh_d, mpfr_asinh, exact_at_zero, no_status, asinh_f,
+         invhyp_thresholds({}), kSignedLog,
+         {libmvec("_ZGVdN8v_asinhf"), sleef("sleef-u10", "Sleef_asinhf8_u10avx2", 1.0)}, {}},
+        {"atanh", false, false, atanh_d, mpfr_atanh, exact_at_zero, atanh_status, atanh_f,
+         invhyp_thresholds({1.0f, -1.0f, 0.5f, -0.5f}), {-0.9999f, 0.9999f, false, false},
+         {libmvec("_ZGVdN8v_atanhf"), sleef("sleef-u10", "Sleef_atanhf8_u10avx2", 1.0)}, {}},
     };
 }
 
@@ -495,9 +508,7 @@ std::vector<float> special_inputs() {
                             std::numeric_limits<float>::signaling_NaN(),
                             std::bit_cast<float>(0x7FFFFFFFu), std::bit_cast<float>(0x7F800001u),
                             FLT_MIN, FLT_MAX, denorm_min, largest_subnormal, 1.0f, 2.0f, 0.5f};
-    const size_t positive = v.size();
-    for (size_t i = 0; i < positive; ++i) v.push_back(-v[i]);
-    return v;
+    return with_negatives(v);
 }
 
 std::string cpu_model() {
