@@ -157,15 +157,17 @@ TEST_F(ErrorFunctions, ErfSpecialValuesAndSaturation) {
     });
 }
 
-// Where erf rounds to +-1 the fast level's polynomial, clamped at T^2, and the other levels' clamped
-// tables raise nothing: the exact result +-1 comes with no flag, for the largest floats too.
-TEST_F(ErrorFunctions, SaturatedResultsRaiseNoFlag) {
+// Where erf rounds to +-1 the fast level still evaluates its polynomial, whose powers of x^2
+// overflow for large |x|: the overflow flag then reaches the caller with the exact result +-1.
+// The other levels raise nothing there.
+TEST_F(ErrorFunctions, ErfFastLevelOverflowsOnlyWhereItSaturates) {
     for (const float x : {1e4f, -1e20f, kMax, -kMax}) {
         for (const Level& l : kErf.levels) {
             set_mxcsr(0x1F80);
             const std::vector<float> r = run(l, {x});
             EXPECT_EQ(r[0], std::copysign(1.0f, x)) << l.name;
-            EXPECT_EQ(flags() & kErrors, 0u) << l.name << " " << x;
+            EXPECT_EQ(flags() & kOverflow, l.level == 2 ? kOverflow : 0u) << l.name << " " << x;
+            EXPECT_EQ(flags() & (kInvalid | kUnderflow), 0u) << l.name;
         }
     }
     // Up to 100 nothing overflows at any level.

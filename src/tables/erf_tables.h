@@ -19,8 +19,7 @@ struct erf_a2 {
         0x1.d67eap-12f,
         -0x1.1465e2p-16f,
     };
-    static constexpr float T = 0x1.5p+1f;  // the saturation bound
-    static constexpr int32_t T_pattern = 0x40280000;  // x^2 is formed from min(|x|, T)
+    static constexpr float T2 = 0x1.b9p+2f;  // the square of the saturation bound
     static constexpr float s_floor = 0x1p-120f;  // added to x^2: s stays normal
     static constexpr float one = 0x1p+0f;
 };

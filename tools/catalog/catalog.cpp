@@ -316,6 +316,11 @@ std::vector<float> erfc_thresholds() {
             std::bit_cast<float>(0xC07547CBu), -9.1875f, 0x1p-26f, -0x1p-26f, 0x1p-70f, -0x1p-70f};
 }
 
+// The fast erf computes its polynomial in x^2 on every lane, also where the result is +-1 (|x| >= 21/8).
+const char* const kErfFastOverflow =
+    "its polynomial in x^2, evaluated also where the result saturates to +-1 (from 21/8 on), overflows "
+    "from |x| of about 195 on; the result is still exactly +-1";
+
 const Domain kRoundingDomain = {-1000.0f, 1000.0f, false, true};
 const Domain kPositiveLog = {1e-30f, 1e30f, true, false};
 const Domain kSignedLog = {1e-30f, 1e30f, true, true};
@@ -417,7 +422,8 @@ std::vector<Function> make_catalog() {
         {"erf", false, false, erf_d, mpfr_erf, exact_at_zero, no_status, erf_f, erf_thresholds(),
          {-4.0f, 4.0f, false, false},
          {libmvec("_ZGVdN8v_erff"), sleef("sleef-u10", "Sleef_erff8_u10avx2", 1.0)},
-         {}},
+         {}, {}, {},
+         {{2, -INFINITY, -2.625f, kOverflow, kErfFastOverflow}, {2, 2.625f, INFINITY, kOverflow, kErfFastOverflow}}},
         {"erfc", false, false, erfc_d, mpfr_erfc, exact_at_zero, erfc_status, erfc_f, erfc_thresholds(),
          {-4.0f, 9.0f, false, false},
          {libmvec("_ZGVdN8v_erfcf"), sleef("sleef-u15", "Sleef_erfcf8_u15avx2", 1.5)}, {}},

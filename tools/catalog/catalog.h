@@ -30,6 +30,20 @@ struct ThresholdException {
     const char* reason;
 };
 
+// MXCSR flag bits.
+inline constexpr uint8_t kInvalid = 0x01, kDenormal = 0x02, kDivideByZero = 0x04, kOverflow = 0x08,
+                         kUnderflow = 0x10, kInexact = 0x20;
+
+// Flags a level's specified formula raises over an input interval although the results there do
+// not call for them, allowed there beyond the accuracy tool's flag rule (and listed in the
+// function reference).
+struct FlagException {
+    int level;
+    float lo, hi;
+    uint8_t flags;
+    const char* reason;
+};
+
 // A peer library's eight-lane version of a function, called through its vector ABI.
 struct PeerSymbol {
     const char* label;   // how tables name it, e.g. "sleef-u10"
@@ -71,6 +85,7 @@ struct Function {
     // strided block, by level word 0, 1, 2) tests with a signalling comparison, as the function's
     // definition asks: a quiet NaN there raises invalid, which the vector body does not. 0: none.
     std::array<int, kLevels> signalling_tail_block{};
+    std::vector<FlagException> flag_exceptions = {};
     int record = -1;  // from the library's record list, by name
 };
 

@@ -90,8 +90,7 @@ erf_a2 = Block("erf_a2", *level_heading(
     f"p(s) ~ sqrt(erf(sqrt(s))/sqrt(s)) of degree 5 (Sollya fpminimax, relative error",
     f"{erf_p_error:.2e})."))
 erf_a2.coefficients("float", "c", erf_p, "p(s)")
-erf_a2.scalar("float", "T", single(ERF_T), "the saturation bound")
-erf_a2.scalar("int32_t", "T_pattern", single_bits(single(ERF_T)), "x^2 is formed from min(|x|, T)")
+erf_a2.scalar("float", "T2", single(ERF_T ** 2), "the square of the saturation bound")
 erf_a2.scalar("float", "s_floor", ERF_S_FLOOR, "added to x^2: s stays normal")
 erf_a2.scalar("float", "one", 1.0)
 

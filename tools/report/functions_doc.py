@@ -4,7 +4,7 @@ library's own checks hold to the truth, so that the reference cannot drift from 
 
 - include/vecmath.h: the functions, in record order, and the one-line definition beside each;
 - the function catalog as vecmath-describe reports it: special values, statuses, flags, the
-  intervals of inputs by status, shared kernels and threshold exceptions, each checked against the
+  intervals of inputs by status, shared kernels, threshold and flag exceptions, each checked against the
   library when the tool runs;
 - docs/data/accuracy/<function>.json (vecmath-ulp --json): the measured error of every level.
 
@@ -141,6 +141,9 @@ def section(fn, definition, description, run):
     for v in description["intervals"]:
         lines.append(f"| {interval_text(v['lo'], v['hi'])} | {STATUS_NAMES[v['status']]} | "
                      f"{per_level(v['flags'], available, show_flags)} |")
+    for e in description["flag_exceptions"]:
+        lines += ["", f"Flag exception: the {LEVEL_NAMES[e['level']]} level may also raise "
+                      f"{show_flags(e['flags'])} for {interval_text(e['lo'], e['hi'])}: {e['reason']}."]
     lines += ["", "Special values:", "", "| x | bits | result | status | flags |", "|---|---|---|---|---|"]
     marks = {"all": "", "accurate": " ¹", "none": " ≈"}
     for s in description["special"]:

@@ -2,7 +2,7 @@
 // tools/report/functions_doc.py writes docs/functions.md. For each function: the special inputs
 // with their correctly rounded results, the status each level reports and the exception flags
 // each level raises; the intervals of inputs over which the expected status is constant, with the
-// flags at their ends; the levels that share a kernel; the catalog's threshold exceptions.
+// flags at their ends; the levels that share a kernel; the catalog's threshold and flag exceptions.
 //
 // Nothing is written that the library does not do: every level's result at a special input must
 // equal the reference bit for bit where the accuracy tool demands it, and every level must report
@@ -193,6 +193,12 @@ std::string describe(const Function& f) {
                std::snprintf(text, sizeof text, "%.17g", e.bound);
                return "{\"level\": " + std::to_string(e.level) + ", \"lo\": " + hex(e.lo) + ", \"hi\": " +
                       hex(e.hi) + ", \"bound\": " + text + ", \"reason\": \"" + e.reason + "\"}";
+           }) +
+           ",\n   \"flag_exceptions\": " +
+           list(f.flag_exceptions, [](const FlagException& e) {
+               return "{\"level\": " + std::to_string(e.level) + ", \"lo\": " + hex(e.lo) + ", \"hi\": " +
+                      hex(e.hi) + ", \"flags\": " + std::to_string(e.flags) + ", \"reason\": \"" + e.reason +
+                      "\"}";
            }) +
            "}";
     return out;

@@ -48,6 +48,12 @@ FlagRule flag_rule(const Function& f, float x, const Expected& e, int status, bo
     return {required, allowed};
 }
 
+FlagRule level_flag_rule(const Function& f, int level, float x, FlagRule rule) {
+    for (const FlagException& e : f.flag_exceptions)
+        if (e.level == level && x >= e.lo && x <= e.hi) rule.allowed |= e.flags;
+    return rule;
+}
+
 double error_bound(const Function& f, int level, float x) {
     if (f.exact) return 0.0;
     for (const ThresholdException& e : f.exceptions)
@@ -219,13 +225,14 @@ void flag_mismatch(Tally& t, float x, uint8_t raised, FlagRule rule) {
     }
 }
 
-// Checks the flags of one call over the block, `raised`, against every element's rule. An element
-// whose rule requires nothing and allows all that the block raised is settled by the block (its
-// own flags are among those); any other element is called on its own.
-void tally_flags(UnitKernel kernel, const float* x, uint32_t n, uint8_t raised, const Workspace& w,
-                 Tally& t) {
+// Checks the flags of one call of a level over the block, `raised`, against every element's rule.
+// An element whose rule requires nothing and allows all that the block raised is settled by the
+// block (its own flags are among those); any other element is called on its own.
+void tally_flags(const Function& f, int level, const float* x, uint32_t n, uint8_t raised,
+                 const Workspace& w, Tally& t) {
+    const UnitKernel kernel = unit_kernel(f, level);
     for (uint32_t i = 0; i < n; ++i) {
-        const FlagRule rule = w.flag_rule[i];
+        const FlagRule rule = level_flag_rule(f, level, w.read[i], w.flag_rule[i]);
         if (rule.required == 0 && (raised & ~rule.allowed) == 0) continue;
         float result;
         if (raised_flags() != 0) _mm_setcsr(kCallerMxcsr);  // writing the MXCSR costs more than reading it
@@ -331,7 +338,7 @@ void Measurement::run_block(const float* x, uint32_t n, Workspace& w, std::vecto
         // Each element raises its own flags, and the forms the same flags for the same elements
         // (but for a quiet NaN in a signalling strided remainder loop).
         vecmath_set_report_handler(nullptr, nullptr);
-        tally_flags(unit_kernel(f_, variant.level), x, n, unit_flags, w, t);
+        tally_flags(f_, variant.level, x, n, unit_flags, w, t);
         vecmath_set_report_handler(record_report, &w);
         const uint8_t strided_expected = unit_flags | strided_tail_flags(f_, variant.level, x, n);
         if (strided_flags != strided_expected)

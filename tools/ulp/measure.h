@@ -19,10 +19,6 @@ double error_bound(const Function& f, int level, float x);
 
 // ---- Floating-point exception flags --------------------------------------------------------------
 
-// MXCSR flag bits.
-inline constexpr uint8_t kInvalid = 0x01, kDenormal = 0x02, kDivideByZero = 0x04, kOverflow = 0x08,
-                         kUnderflow = 0x10, kInexact = 0x20;
-
 // The flags a call on one element must raise (`required`) and those it may raise (`allowed`, a
 // superset): invalid, divide-by-zero and overflow exactly when the result calls for them;
 // underflow with every subnormal or zero result that is not exact, and never with a normal result
@@ -35,6 +31,8 @@ struct FlagRule {
 };
 // `x` as the library reads it, its expected value and status.
 FlagRule flag_rule(const Function& f, float x, const Expected& e, int status, bool flush);
+// The rule for one level: `rule` with the flags of the level's flag exceptions covering x allowed.
+FlagRule level_flag_rule(const Function& f, int level, float x, FlagRule rule);
 
 // ---- Accumulated results of one variant (a level or a peer) -------------------------------------
 

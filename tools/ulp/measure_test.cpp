@@ -225,6 +225,23 @@ TEST(FlagRule, EachKindOfResult) {
                         true).allowed & kDenormal, 0);
 }
 
+// A flag exception allows its flags to its level on its interval only: the fast erf, which
+// overflows where it saturates, passes with the catalog's exception and fails without it.
+TEST(FlagRule, FlagExceptionsHoldForTheirLevelAndIntervalOnly) {
+    const Function& erf = *find_function("erf");
+    const FlagRule none{0, kInexact};
+    EXPECT_EQ(level_flag_rule(erf, 2, 1e30f, none).allowed & kOverflow, kOverflow);
+    EXPECT_EQ(level_flag_rule(erf, 2, -1e30f, none).allowed & kOverflow, kOverflow);
+    EXPECT_EQ(level_flag_rule(erf, 1, 1e30f, none).allowed & kOverflow, 0);
+    EXPECT_EQ(level_flag_rule(erf, 2, 1.0f, none).allowed & kOverflow, 0);
+    EXPECT_EQ(level_flag_rule(erf, 2, std::numeric_limits<float>::quiet_NaN(), none).allowed, none.allowed);
+    const std::vector<float> x = {1e30f, -3e38f, 1.0f, 0.5f};
+    EXPECT_EQ(measure(erf, x, 2)[0].flag_mismatches, 0u);
+    Function without = erf;
+    without.flag_exceptions.clear();
+    EXPECT_GT(measure(without, x, 2)[0].flag_mismatches, 0u);
+}
+
 TEST(StatusCheck, MissingAndUnexpectedReportsAreCaught) {
     Function f = *find_function("ceil");
     f.expected_status = [](float x) { return x == 0.0f ? VECMATH_STATUS_SINGULARITY : VECMATH_STATUS_OK; };

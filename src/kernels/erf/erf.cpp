@@ -10,12 +10,11 @@
 // Levels 0 and 1 clamp y to 4 (erf rounds to 1 from 3.92 on), so infinities give +-1 from the
 // table's last row, and a NaN reads that row too: its lanes are turned into NaNs at the end (an
 // all-ones pattern ORed in), and the unordered comparison that finds them raises invalid for a
-// signalling NaN only. Level 2 saturates by a blend where |x| >= T (an ordered comparison, false
-// for a NaN, whose lane keeps x p(s)^2, a NaN).
+// signalling NaN only. Level 2 saturates by a blend on s = x^2 + 2^-120, which is NaN for a NaN.
 //
-// Nothing raises a flag that the result does not call for: level 2 squares |x| clamped to T (an
-// integer minimum on the pattern, which raises nothing for a NaN, where vminps raises invalid),
-// so neither x^2 nor the powers of s overflow where erf rounds to +-1; the
+// Where erf rounds to 1 level 2 still evaluates its formula: from |x| of about 195 on x p(s)^2
+// overflows, and the overflow flag (with inexact) reaches the caller although the result is +-1,
+// exactly. Nothing else raises a flag that the result does not call for: the
 // 2^-120 added to x^2 keeps s normal for the smallest normal x (x*x would underflow), and the
 // other levels drop their d^2 terms where those would leave the normal range.
 #include <immintrin.h>
@@ -39,11 +38,10 @@ inline __m256 signed_or_nan(__m256 r, __m256 x) {
 struct ErfFast : KernelLevel<Function::erf, 2, 16, 8> {
     static __m256 eval(__m256 x) {
         using K = tables::erf_a2;
-        const __m256 y_clamped = clamped_magnitude(x, K::T_pattern);
-        const __m256 s = _mm256_fmadd_ps(y_clamped, y_clamped, splat(K::s_floor));
+        const __m256 s = _mm256_fmadd_ps(x, x, splat(K::s_floor));
         const __m256 p = horner(K::c, s);
         const __m256 y = _mm256_mul_ps(x, _mm256_mul_ps(p, p));
-        const __m256 saturated = _mm256_cmp_ps(magnitude(x), splat(K::T), _CMP_GE_OQ);
+        const __m256 saturated = _mm256_cmp_ps(s, splat(K::T2), _CMP_GE_OQ);
         return _mm256_blendv_ps(y, _mm256_or_ps(splat(K::one), sign_of(x)), saturated);
     }
 };
