@@ -8,7 +8,7 @@ namespace vecmath::tables {
 // erf level 2 (fast): erf(x) = x p(s)^2, s = x^2, for s < T^2 = (21/8)^2, +-1 beyond;
 // p(s) ~ sqrt(erf(sqrt(s))/sqrt(s)) of degree 5 (Sollya fpminimax, relative error
 // 8.81e-05).
-// Worst error, not measured yet: -.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: relative 2^-12.25.
 struct erf_a2 {
     // p(s); c[i] multiplies the i-th power
     static constexpr float c[6] = {
@@ -27,7 +27,7 @@ struct erf_a2 {
 // erf level 0 (balanced): erf(x_k + d) = A + B (d + d^2 (C d - x_k)),
 // (A, B) = (erf, erf') at x_k = k/128, one cubic coefficient C for every row (largest
 // relative error it leaves: 2.04e-08).
-// Worst error, not measured yet: -.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 2.193 ULP at x = 0x3B6207B1.
 struct erf_a0 {
     static constexpr int32_t clamp = 0x40800000;  // the pattern of 4
     static constexpr float S = 0x1p+16f;  // y + S rounds y to a multiple of 2^-7
@@ -299,7 +299,7 @@ struct erf_a0 {
 // x_k = k/256, the base value packed with a 6-bit correction cf, P = t (c0 + c1 t) + e0 +
 // e1 d^2, t = x_k d; e0, e1 fitted to erf(y)/y - 1 on [0, 2^-6] (Sollya fpminimax, absolute
 // error 9.69e-10).
-// Worst error, not measured yet: -.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.738 ULP at x = 0x003DBBD3.
 struct erf_a1 {
     static constexpr int32_t clamp = 0x40800000;  // the pattern of 4
     static constexpr float S = 0x1p+15f;  // y + S rounds y to a multiple of 2^-8
@@ -841,7 +841,7 @@ struct erf_a1 {
 // q = t (q[0] + q[1] t + q[2] t^2), t = x_k d, x_k = k/32, and 2 - that for x < 0
 // (q fitted to phi0(t) - 1 = (1 - e^(-2t))/(2t) - 1 on
 // |t| <= 0.1436: Sollya fpminimax, absolute error 9.75e-06).
-// Worst error, not measured yet: -.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: relative 2^-15.41.
 struct erfc_a2 {
     static constexpr int32_t clamp = 0x41130000;  // the pattern of T
     static constexpr float S = 0x1p+18f;  // y + S rounds y to a multiple of 1/32
@@ -1010,7 +1010,7 @@ struct erfc_a2 {
 // q = t (q[0] + q[1] t + q[2] t^2) + g d^2, t = x_k d, x_k = k/128, and 2 - that for x < 0
 // (q fitted to phi0(t) - 1 = (1 - e^(-2t))/(2t) - 1 on
 // |t| <= 0.0359: Sollya fpminimax, absolute error 3.83e-08).
-// Worst error, not measured yet: -.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 1.738 ULP at x = 0x41114F43.
 struct erfc_a0 {
     static constexpr int32_t clamp = 0x41130000;  // the pattern of T
     static constexpr float S = 0x1p+16f;  // y + S rounds y to a multiple of 1/128
@@ -1623,7 +1623,7 @@ struct erfc_a0 {
 // t = x_k d, x_k = k/64, A - B d formed with its exact rounding error, and 2 - that for x < 0;
 // q1 fitted to (phi0 - 1 + t)/t^2 (absolute error of t^2 q1 7.87e-11), q2 to -phi1
 // (2.06e-05), on |t| <= T/128 (Sollya fpminimax).
-// Worst error, not measured yet: -.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.969 ULP at x = 0x40248636.
 struct erfc_a1 {
     static constexpr int32_t clamp = 0x41130000;  // the pattern of T
     static constexpr float S = 0x1p+17f;  // y + S rounds y to a multiple of 2^-6

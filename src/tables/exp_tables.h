@@ -8,7 +8,7 @@ namespace vecmath::tables {
 
 // exp level 2 (fast): e^x = 2^k e^r, r = x - k C, e^r = c[0] + c[1] r + c[2] r^2 + c[3] r^3 on
 // |r| <= ln2/2 (Sollya fpminimax with c0 = 1 fixed, relative error 1.01e-04).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: relative 2^-13.27.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: relative 2^-13.27.
 struct exp_a2 {
     static constexpr float L = 0x1.715476p+0f;  // log2 e
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23: x L + S holds k in its low bits
@@ -52,8 +52,7 @@ struct exp_a2 {
 // exp level 0 (balanced): as level 2 with r = (x - k C1) - k C2 (the routine's split of ln 2) and
 // e^r = c[0] + ... + c[5] r^5 on |r| <= ln2/2 (Sollya fpminimax with c0 = 1 fixed, relative
 // error 9.18e-08).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 2.133 ULP at x = 0x42B123FC.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 2.133 ULP at x = 0x42B123FC.
 struct exp_a0 {
     static constexpr float L = 0x1.715476p+0f;  // log2 e
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23
@@ -98,8 +97,7 @@ struct exp_a0 {
 // exp level 1 (accurate): e^x = 2^m 2^(j/4) e^r with 4m + j = k, the nearest integer to 4x log2 e,
 // r = (x - k C1) - k C2 and e^r = 1 + r + a[2] r^2 + a[3] r^3 + a[4] r^4 on |r| <= ln2/8
 // (Sollya fpminimax with 1 + r fixed, relative error 5.36e-09).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 0.707 ULP at x = 0xBFB9BBD2.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.742 ULP at x = 0x4145E7AD.
 struct exp_a1 {
     static constexpr float L4 = 0x1.715476p+2f;  // 4 log2 e
     // 1.5 * 2^23 + 4 * 127: the low bits of x L4 + S4 hold j in bits 0-1, 127 + m above.

@@ -7,7 +7,7 @@ namespace vecmath::tables {
 
 // asin level 2 (fast): v (1 + p(z)), the root refined to first order;
 // v = x below |x| = 1/2, v = 2 sqrt((1 - |x|)/2) from it on.
-// Worst error, not measured yet: -.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: relative 2^-13.69.
 struct asin_a2 {
     // Common reduction: y = (1 - |x|)/2, z = min(x^2, y) with x^2 floored at
     // square_floor, r = rsqrt(y) replaced by 0 for y < T0 (|x| = 1).
@@ -272,7 +272,7 @@ struct asin_a2_special {
 
 // asin level 0 (balanced): v + v z P(z), the root refined to second order;
 // v = x below |x| = 1/2, v = 2 sqrt((1 - |x|)/2) from it on.
-// Worst error, not measured yet: -.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 2.571 ULP at x = 0xBF005E11.
 struct asin_a0 {
     // Common reduction: y = (1 - |x|)/2, z = min(x^2, y) with x^2 floored at
     // square_floor, r = rsqrt(y) replaced by 0 for y < T0 (|x| = 1).
@@ -540,7 +540,7 @@ struct asin_a0_special {
 
 // asin level 1 (accurate): v + v z P(z), the root as a head and a tail, pi/2 and pi as head + tail;
 // v = x below |x| = 1/2, v = 2 sqrt((1 - |x|)/2) from it on.
-// Worst error, not measured yet: -.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.679 ULP at x = 0x3F07B9C6.
 struct asin_a1 {
     // Common reduction: y = (1 - |x|)/2, z = min(x^2, y) with x^2 floored at
     // square_floor, r = rsqrt(y) replaced by 0 for y < T0 (|x| = 1).

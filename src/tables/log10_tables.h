@@ -12,7 +12,7 @@ struct Log10SpecialRow {
 
 // log10 level 2 (fast): log10 x = E log10(2) + f P(f), P of degree 4 on [-1/3, 1/3]
 // (Sollya fpminimax, relative error 4.92e-05).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: relative 2^-13.81.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: relative 2^-13.81.
 struct log10_a2 {
     // Special lanes: x < T_lo or not x <= T_hi (zeros, subnormals, negatives, inf, NaN).
     static constexpr float T_lo = 0x1p-126f;
@@ -122,8 +122,7 @@ struct log10_a2 {
 
 // log10 level 0 (balanced): log10 x = E (L_hi + L_lo) + f (c1 + c2 f + ... + c9 f^8) on [-1/3, 1/3]
 // (Sollya fpminimax, relative error 4.03e-08).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 2.936 ULP at x = 0x3FAAAAED.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 2.936 ULP at x = 0x3FAAAAED.
 struct log10_a0 {
     // Special lanes: x < T_lo or not x <= T_hi (zeros, subnormals, negatives, inf, NaN).
     static constexpr float T_lo = 0x1p-126f;
@@ -240,8 +239,7 @@ struct log10_a0 {
 // log10 level 1 (accurate): log10 x = (E - 118) log10(2) + log10(K/n) + log10(1 + t/K), t = n m - K,
 // log10(1 + t/K) ~ t (1 + d1) + d2 t^2 + d3 t^3 on |t| <= 0.0023 (Sollya fpminimax, relative
 // error 1.86e-08).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 25.095 ULP at x = 0x3F7FFFFF.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.992 ULP at x = 0x005A33C9.
 struct log10_a1 {
     // Special lanes: x < T_lo or not x <= T_hi (zeros, subnormals, negatives, inf, NaN).
     static constexpr float T_lo = 0x1p-126f;
