@@ -19,18 +19,8 @@ namespace {
 
 using namespace vecmath::test;
 
-using Unit = void (*)(uint32_t, const float*, float*);
-using Strided = void (*)(int32_t, const float*, int32_t, float*, int32_t);
-using Routine = int32_t (*)(const float*, float*);
 
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNan = std::numeric_limits<float>::quiet_NaN();
-const float kSignallingNan = from_bits(0x7FA00000);
-const float kMax = std::numeric_limits<float>::max();
-const float kMinSubnormal = from_bits(0x00000001);
 
-float above(float x) { return std::nextafter(x, kInf); }
-float below(float x) { return std::nextafter(x, -kInf); }
 
 // erf rounds to 1 from here on (erf(x) >= 1 - 2^-25).
 const float kErfRoundsToOne = from_bits(0x407AD445);

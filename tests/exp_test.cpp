@@ -18,13 +18,7 @@ namespace {
 
 using namespace vecmath::test;
 
-using Unit = void (*)(uint32_t, const float*, float*);
-using Strided = void (*)(int32_t, const float*, int32_t, float*, int32_t);
-using Routine = int32_t (*)(const float*, float*);
 
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNan = std::numeric_limits<float>::quiet_NaN();
-const float kSignallingNan = from_bits(0x7FA00000);
 constexpr uint32_t kQuietBit = 0x00400000;
 
 // The thresholds, as exact single patterns (checked against a double reference below).
@@ -33,8 +27,6 @@ const float kUnderflowBound = from_bits(0xC2CFF1B4);   // smallest x with e^x ab
 const float kNormalBound = from_bits(0xC2AEAC4F);      // smallest x with normal e^x
 const float kVectorBound = from_bits(0x42AEAC4F);      // 87.33654, 126 ln 2 rounded down
 
-float above(float x) { return std::nextafter(x, kInf); }
-float below(float x) { return std::nextafter(x, -kInf); }
 
 struct Level {
     int level;

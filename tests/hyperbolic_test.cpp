@@ -21,15 +21,7 @@ namespace {
 
 using namespace vecmath::test;
 
-using Routine = int32_t (*)(const float*, float*);
 
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNan = std::numeric_limits<float>::quiet_NaN();
-const float kSignallingNan = from_bits(0x7FA00000);
-const float kMax = std::numeric_limits<float>::max();
-const float kMin = std::numeric_limits<float>::min();
-const float kMaxSubnormal = from_bits(0x007FFFFF);
-const float kMinSubnormal = from_bits(0x00000001);
 constexpr uint32_t kQuietBit = 0x00400000;
 
 // The thresholds of cosh and sinh, as patterns.
@@ -38,13 +30,11 @@ const float kGridBound = from_bits(0x42AEAC4E);      // vector bound of levels 2
 const float kTableBound = from_bits(0x42B16700);     // vector bound of level 1 (88.70117)
 const float kSinhRows31To32 = from_bits(0x3FAEAC50); // 31.5 ln2/16: sinh level 1 changes its lead
 
-float above(float x) { return std::nextafter(x, kInf); }
-float below(float x) { return std::nextafter(x, -kInf); }
 
 struct Function {
     const char* name;
-    UnitKernel level[3];  // the kernels behind words 0, 1, 2 of the record
-    StridedKernel strided[3];
+    Unit level[3];  // the kernels behind words 0, 1, 2 of the record
+    Strided strided[3];
     Routine routine[3];
     double (*reference)(double);
 };
@@ -68,7 +58,7 @@ const Function& function(const std::string& name) {
     throw std::invalid_argument(name);
 }
 
-float call(UnitKernel kernel, float x) {
+float call(Unit kernel, float x) {
     float r;
     kernel(1, &x, &r);
     return r;

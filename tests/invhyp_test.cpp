@@ -21,14 +21,7 @@ namespace {
 
 using namespace vecmath::test;
 
-using Unit = void (*)(uint32_t, const float*, float*);
-using Strided = void (*)(int32_t, const float*, int32_t, float*, int32_t);
-using Routine = int32_t (*)(const float*, float*);
 
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNan = std::numeric_limits<float>::quiet_NaN();
-const float kMax = FLT_MAX;
-const float kMinSubnormal = from_bits(0x00000001);
 constexpr int32_t kNoReport = -1;
 
 struct Function {

@@ -22,15 +22,7 @@ namespace {
 
 using namespace vecmath::test;
 
-using Unit = void (*)(uint32_t, const float*, float*);
-using Strided = void (*)(int32_t, const float*, int32_t, float*, int32_t);
-using Routine = int32_t (*)(const float*, float*);
 
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNan = std::numeric_limits<float>::quiet_NaN();
-const float kMax = FLT_MAX;
-const float kMinSubnormal = from_bits(0x00000001);
-const float kMaxSubnormal = from_bits(0x007FFFFF);
 const float kHalfPi = from_bits(0x3FC90FDB);  // pi/2 rounded to single
 const float kPi = from_bits(0x40490FDB);      // pi rounded to single
 const float kAboveOne = from_bits(0x3F800001);  // 1 + 2^-23

@@ -16,16 +16,8 @@ namespace {
 
 using namespace vecmath::test;
 
-using Unit = void (*)(uint32_t, const float*, float*);
-using Strided = void (*)(int32_t, const float*, int32_t, float*, int32_t);
-using Routine = int32_t (*)(const float*, float*);
 
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNan = std::numeric_limits<float>::quiet_NaN();
 const float kMinNormal = std::numeric_limits<float>::min();
-const float kMax = std::numeric_limits<float>::max();
-const float kMaxSubnormal = from_bits(0x007FFFFF);
-const float kMinSubnormal = from_bits(0x00000001);
 
 struct Function {
     const char* name;

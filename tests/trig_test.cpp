@@ -21,16 +21,9 @@ namespace {
 using namespace vecmath::test;
 namespace tables = vecmath::tables;
 
-using Unit = void (*)(uint32_t, const float*, float*);
-using Strided = void (*)(int32_t, const float*, int32_t, float*, int32_t);
-using Routine = int32_t (*)(const float*, float*);
 
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNan = std::numeric_limits<float>::quiet_NaN();
-const float kSignallingNan = from_bits(0x7FA00000);
 constexpr uint32_t kQuietBit = 0x00400000;
 
-float above(float x) { return std::nextafter(x, kInf); }
 
 enum class Parity { odd, even };
 

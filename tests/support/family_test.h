@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,22 @@
 #include "vecmath.h"
 
 namespace vecmath::test {
+
+// The shapes of a kernel: unit stride, strided, and the scalar routine of one special lane.
+using Unit = void (*)(uint32_t n, const float* a, float* r);
+using Strided = void (*)(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
+using Routine = int32_t (*)(const float* in, float* out);
+
+// The floats every family's tests name.
+inline const float kInf = std::numeric_limits<float>::infinity();
+inline const float kNan = std::numeric_limits<float>::quiet_NaN();
+inline const float kSignallingNan = from_bits(0x7FA00000);
+inline const float kMax = std::numeric_limits<float>::max();
+inline const float kMin = std::numeric_limits<float>::min();  // the smallest normal
+inline const float kMaxSubnormal = from_bits(0x007FFFFF);
+inline const float kMinSubnormal = from_bits(0x00000001);
+inline float above(float x) { return std::nextafter(x, kInf); }
+inline float below(float x) { return std::nextafter(x, -kInf); }
 
 struct Report {
     int32_t status;
@@ -63,11 +80,11 @@ inline bool same(float got, float want) {
     return std::isnan(want) ? std::isnan(got) : bits(got) == bits(want);
 }
 
-using UnitKernel = void (*)(uint32_t, const float*, float*);
-using StridedKernel = void (*)(int32_t, const float*, int32_t, float*, int32_t);
+using Unit = void (*)(uint32_t, const float*, float*);
+using Strided = void (*)(int32_t, const float*, int32_t, float*, int32_t);
 
 // kernel(-x) = -kernel(x) bit for bit, where kernel(x) is not a NaN.
-inline void expect_odd(UnitKernel kernel, const std::vector<float>& x, const std::string& what) {
+inline void expect_odd(Unit kernel, const std::vector<float>& x, const std::string& what) {
     std::vector<float> minus_x(x.size()), r(x.size()), r_minus(x.size());
     for (size_t i = 0; i < x.size(); ++i) minus_x[i] = -x[i];
     kernel(static_cast<uint32_t>(x.size()), x.data(), r.data());
@@ -89,7 +106,7 @@ struct SpecialCase {
 // x run by `kernel` among `filler` elements, in a block of the main loop (n = 40) and alone (the
 // tail), from a caller with all flags clear: its result, the flags among `checked`, and its one
 // report (status, element number, the result the handler finds) or none.
-inline void expect_special_case(std::vector<Report>& reports, UnitKernel kernel,
+inline void expect_special_case(std::vector<Report>& reports, Unit kernel,
                                 const SpecialCase& c, float filler, uint32_t checked,
                                 const std::string& what) {
     for (uint32_t n : {1u, 40u}) {
@@ -118,8 +135,8 @@ inline void expect_special_case(std::vector<Report>& reports, UnitKernel kernel,
 // Every strided walk of x (contiguous inputs with scattered results, the reverse, both strides
 // negative) gives the unit-stride results bit for bit and the same reports, and the broadcast
 // stride 0 gives f(x[0]) everywhere. `reports` is the fixture's list, `what` names the kernel.
-inline void expect_strided_as_unit_stride(std::vector<Report>& reports, UnitKernel unit,
-                                          StridedKernel strided, const std::vector<float>& x,
+inline void expect_strided_as_unit_stride(std::vector<Report>& reports, Unit unit,
+                                          Strided strided, const std::vector<float>& x,
                                           const std::string& what) {
     const int32_t n = static_cast<int32_t>(x.size());
     std::vector<float> want(x.size());
