@@ -65,6 +65,19 @@ const Level kLevels[] = {
      tables::tan_a2::L, 32, "vecmath_tan_a2"},
 };
 
+// The reference is the platform's double function. The Windows C library computes it with the
+// x87 instructions, whose reduction carries pi to 66 bits only: far beyond 2^20 its results are
+// wrong (sin 2^64 and sin 2^100 show it). There the accuracy of such arguments is left to the
+// Linux build and to the accuracy tool, and the tests check only that those lanes keep their own
+// results.
+bool reference_holds(float x) {
+    // Through volatiles: the compiler would evaluate sin of a constant itself, correctly.
+    static volatile double two_64 = 0x1p64, two_100 = 0x1p100;
+    static const bool reduces_huge_arguments = std::fabs(std::sin(two_64) - 0.023598509904439559) < 1e-16 &&
+                                               std::fabs(std::sin(two_100) + 0.87218360541826731) < 1e-15;
+    return reduces_huge_arguments || std::fabs(x) < 0x1p20f;
+}
+
 bool accurate(const Level& l, float x, float y) {
     return within_level_bound(l.level, x, y, l.reference(static_cast<double>(x)));
 }
@@ -200,7 +213,9 @@ TEST_F(Trig, MixedBlocksKeepEachLanesOwnPath) {
                     continue;
                 }
                 EXPECT_EQ(bits(r[offset + i]), bits(alone(l, a[i]))) << "x = " << a[i];
-                EXPECT_TRUE(accurate(l, a[i], r[offset + i])) << "x = " << a[i];
+                if (reference_holds(a[i])) {
+                    EXPECT_TRUE(accurate(l, a[i], r[offset + i])) << "x = " << a[i];
+                }
             }
         }
     }
@@ -222,7 +237,9 @@ TEST_F(Trig, BothSidesOfTheBoundAndTheLargeArgumentPath) {
         for (uint32_t b = bits(l.bound) - 40; b <= bits(l.bound) + 40; ++b) a.push_back(from_bits(b));
         const std::vector<float> r = run(l, a);
         for (size_t i = 0; i < a.size(); ++i) {
-            EXPECT_TRUE(accurate(l, a[i], r[i])) << "x = " << a[i] << " -> " << r[i];
+            if (reference_holds(a[i])) {
+                EXPECT_TRUE(accurate(l, a[i], r[i])) << "x = " << a[i] << " -> " << r[i];
+            }
         }
         EXPECT_TRUE(reports_.empty());
     }
