@@ -12,7 +12,7 @@ struct LnSpecialRow {
 
 // ln level 2 (fast): ln x = E ln2 + f + f^2 P(f), P of degree 3 on [-1/3, 1/3]
 // (Sollya fpminimax, relative error of ln(1+f) 5.08e-05).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: relative 2^-13.77.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: relative 2^-13.77.
 struct ln_a2 {
     // Special lanes: bits(x) + range_addend < range_bound (not a positive normal).
     static constexpr int32_t range_addend = 0x00800000;
@@ -117,8 +117,7 @@ struct ln_a2 {
 
 // ln level 0 (balanced): ln x = E ln2 + f + f^2 P(f), P of degree 6 on [-1/3, 1/3]
 // (Sollya fpminimax, relative error of ln(1+f) 1.92e-07).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 3.805 ULP at x = 0x3F61EE37.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 3.805 ULP at x = 0x3F61EE37.
 struct ln_a0 {
     // Special lanes: bits(x) + range_addend < range_bound (not a positive normal).
     static constexpr int32_t range_addend = 0x00800000;
@@ -226,8 +225,7 @@ struct ln_a0 {
 
 // ln level 1 (accurate): ln x = E ln2 + f + f^2 P(f), P of degree 8 on [-1/3, 1/3]
 // (Sollya fpminimax, relative error of ln(1+f) 4.86e-09).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 0.922 ULP at x = 0x402AB6E9.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.922 ULP at x = 0x402AB6E9.
 struct ln_a1 {
     // Special lanes: bits(x) + range_addend < range_bound (not a positive normal).
     static constexpr int32_t range_addend = 0x00800000;

@@ -6,7 +6,7 @@
 namespace vecmath::tables {
 
 // inv level 2 (fast): the approximation y0.
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: relative 2^-11.70.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: relative 2^-11.63.
 struct inv_a2 {
     // Ordinary lanes: 2^-126 <= |x| <= 2^126 (1 - 3 2^-13), tested as
     // (bits(x) - bits(2^-126)) AND 0x7FFFFFFF <= bound.
@@ -14,8 +14,7 @@ struct inv_a2 {
 };
 
 // inv level 0 (balanced): one Newton step, r = y0 + y0 (1 - x y0).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 1.960 ULP at x = 0x0203A005.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 1.857 ULP at x = 0x040697F0.
 struct inv_a0 {
     // Ordinary lanes: 2^-126 <= |x| <= 2^126 (1 - 3 2^-13), tested as
     // (bits(x) - bits(2^-126)) AND 0x7FFFFFFF <= bound.
@@ -23,13 +22,12 @@ struct inv_a0 {
 };
 
 // inv level 1 (accurate): the correctly rounded division 1/x.
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 0.500 ULP at x = 0x00FC3237.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.500 ULP at x = 0x00FE01FF.
 struct inv_a1 {
 };
 
 // sqrt level 2 (fast): r = x y0.
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: relative 2^-11.58.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: relative 2^-11.92.
 struct sqrt_a2 {
     // Special routine: seeds 1/sqrt(m2) over the 512 intervals of m2, the split factor.
     alignas(64) static constexpr double special_seed[512] = {
@@ -166,8 +164,7 @@ struct sqrt_a2 {
 };
 
 // sqrt level 1 (accurate): r = s + (s_err + s e P(e)), e = x y0^2 - 1 formed almost exactly.
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 0.749 ULP at x = 0x00801BBB.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.501 ULP at x = 0x017857AD.
 struct sqrt_a1 {
     // P(e) = c[1] + c[2] e, e P(e) ~ (1 + e)^(-1/2) - 1 on |e| <= 2^-10 (c[0] unused);
     // c[i] multiplies the i-th power
@@ -311,8 +308,7 @@ struct sqrt_a1 {
 };
 
 // sqrt level 0 (balanced): one Newton step, r = s + (s_err - s eps)/2.
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 2.540 ULP at x = 0x01021FE8.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 2.076 ULP at x = 0x036F97FC.
 struct sqrt_a0 {
     // Special routine: seeds 1/sqrt(m2) over the 512 intervals of m2, the split factor.
     alignas(64) static constexpr double special_seed[512] = {
@@ -449,8 +445,7 @@ struct sqrt_a0 {
 };
 
 // invsqrt level 1 (accurate): r = y0 + y0 (e P(e)), e = y0^2 x - 1 formed almost exactly.
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 0.500 ULP at x = 0x008A20DC.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.500 ULP at x = 0x0089D8E1.
 struct invsqrt_a1 {
     // P(e) = c[1] + c[2] e + c[3] e^2, e P(e) ~ (1 + e)^(-1/2) - 1 on |e| <= 2^-10 (c[0] unused);
     // c[i] multiplies the i-th power
@@ -495,8 +490,7 @@ struct invsqrt_a1 {
 };
 
 // invsqrt level 0 (balanced): one Newton step, r = y0 (3 - x y0^2) / 2, also serving level 2.
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 3.783 ULP at x = 0x0382C01A.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 2.386 ULP at x = 0x00872807.
 struct invsqrt_a0 {
     static constexpr float newton_a = 0x1.8p+1f;
     static constexpr float newton_b = -0x1p-1f;
@@ -535,7 +529,7 @@ struct invsqrt_a0 {
 };
 
 // cbrt level 2 (fast): A + p0 (r A).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: relative 2^-15.20.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: relative 2^-15.20.
 struct cbrt_a2 {
     // -1/c_j of the 32 columns
     alignas(64) static constexpr float reciprocal[32] = {
@@ -650,8 +644,7 @@ struct cbrt_a2 {
 };
 
 // cbrt level 1 (accurate): A + (A_lo + P(r) (r A)).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 0.512 ULP at x = 0x805FF6A7.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.512 ULP at x = 0x005FF6A7.
 struct cbrt_a1 {
     // -1/c_j of the 32 columns
     alignas(64) static constexpr float reciprocal[32] = {
@@ -793,8 +786,7 @@ struct cbrt_a1 {
 };
 
 // cbrt level 0 (balanced): A + P(r) (r A).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 1.943 ULP at x = 0x01F80176.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 1.943 ULP at x = 0x04F80176.
 struct cbrt_a0 {
     // -1/c_j of the 32 columns
     alignas(64) static constexpr float reciprocal[32] = {
@@ -910,7 +902,7 @@ struct cbrt_a0 {
 };
 
 // invcbrt level 2 (fast): A + p0 (r A).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: relative 2^-14.21.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: relative 2^-14.21.
 struct invcbrt_a2 {
     // -1/c_j of the 32 columns
     alignas(64) static constexpr float reciprocal[32] = {
@@ -1000,8 +992,7 @@ struct invcbrt_a2 {
 };
 
 // invcbrt level 1 (accurate): A + (A_lo + P(r) (r A)).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 0.512 ULP at x = 0x410FF0FF.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.512 ULP at x = 0x410FF0FF.
 struct invcbrt_a1 {
     // -1/c_j of the 32 columns
     alignas(64) static constexpr float reciprocal[32] = {
@@ -1118,8 +1109,7 @@ struct invcbrt_a1 {
 };
 
 // invcbrt level 0 (balanced): A + P(r) (r A).
-// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
-// 0.999 ULP at x = 0x008BFE8B.
+// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.999 ULP at x = 0x020BFE8B.
 struct invcbrt_a0 {
     // -1/c_j of the 32 columns
     alignas(64) static constexpr float reciprocal[32] = {

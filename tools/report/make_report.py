@@ -95,7 +95,8 @@ def accuracy_report(root, data, flushed):
         "fast relative 2^-11, exact functions bit for bit. Peers are measured on the same inputs with "
         "the same reference and are not held to a bound.", "",
         "The kernels built on the processor's approximate reciprocal and reciprocal square root "
-        "(`inv`, `sqrt`, `invsqrt`, `log10` accurate, `tan`) start from values that each processor maker "
+        "(`inv`, `sqrt`, `invsqrt`, `log10` accurate, `tan`, `asin`, `acos`, `atan`, `asinh`, `acosh`, `atanh`) "
+        "start from values that each processor maker "
         "computes its own way, within the same documented error: their results can differ between "
         "an Intel and an AMD processor, and the figures below are those of the processor named "
         "above. Every level keeps its bound on both; no test depends on one maker's bits.", ""]
@@ -112,7 +113,10 @@ def accuracy_report(root, data, flushed):
         entry = next(f for f in run["functions"] if f["name"] == fn)
         mode = "all 2^32 inputs" if run["mode"] == "exhaustive" else \
             f"sample (special values, binade edges, thresholds, {run['random']} random patterns)"
-        lines += [f"## {fn}", "", f"{mode}; {run['date']}.", "",
+        # A sweep of the levels alone may carry the peers' rows of an earlier sweep of the same
+        # inputs (the peer libraries unchanged); it says when and where those were taken.
+        peers = f" (the peers' rows: {run['peers_measured']})" if "peers_measured" in run else ""
+        lines += [f"## {fn}", "", f"{mode}; {run['date']}{peers}.", "",
                   "| variant | max ULP | worst input | max rel | special | status | stride | flags | bound | result |",
                   "|---|---:|---|---:|---:|---:|---:|---:|---|---|"]
         for v in entry["variants"]:
