@@ -302,27 +302,9 @@ TEST_F(ErrorFunctions, ErfcStridedWalksGiveTheUnitStrideResultsAndReports) {
     for (float& x : a) x = range(random);
     for (int i = 5; i < n; i += 13) a[i] = i % 2 ? kNan : kInf;
     for (const Level& l : kErfc.levels) {
-        const std::vector<float> expected = run(l, a);
-        const std::vector<Report> expected_reports = reports_;
-        ASSERT_FALSE(expected_reports.empty());
-        for (const int32_t inca : {2, -3}) {
-            for (const int32_t incr : {1, 3}) {
-                SCOPED_TRACE(std::string(l.name) + " inca " + std::to_string(inca) + " incr " +
-                             std::to_string(incr));
-                std::vector<float> spread(n * std::abs(inca));
-                const size_t origin = inca < 0 ? spread.size() - 1 : 0;
-                for (int i = 0; i < n; ++i) spread[origin + i * inca] = a[i];
-                std::vector<float> r(n * incr, -1.0f);
-                reports_.clear();
-                l.strided(n, spread.data() + origin, inca, r.data(), incr);
-                for (int i = 0; i < n; ++i) ASSERT_TRUE(same(r[i * incr], expected[i])) << i;
-                ASSERT_EQ(reports_.size(), expected_reports.size());
-                for (size_t i = 0; i < reports_.size(); ++i) {
-                    EXPECT_EQ(reports_[i].index, expected_reports[i].index);
-                    EXPECT_EQ(reports_[i].status, expected_reports[i].status);
-                }
-            }
-        }
+        run(l, a);
+        ASSERT_FALSE(reports_.empty()) << l.name;  // the routine's lanes are among them
+        expect_strided_as_unit_stride(reports_, l.unit, l.strided, a, l.name);
     }
 }
 

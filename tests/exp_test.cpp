@@ -302,32 +302,7 @@ TEST_F(Exp, StridedWalksGiveTheUnitStrideResultsAndReports) {
     const int n = 77;  // main blocks of 8 and 32, scalar tails
     const std::vector<float> a = mixed_inputs(n, 5);
     for (const Level& l : kLevels) {
-        const std::vector<float> expected = run(l, a);
-        const std::vector<Report> expected_reports = reports_;
-        for (const int32_t inca : {1, 2, -3}) {
-            for (const int32_t incr : {1, 3}) {
-                SCOPED_TRACE(std::string(l.name) + " inca " + std::to_string(inca) + " incr " +
-                             std::to_string(incr));
-                std::vector<float> spread(n * std::abs(inca));
-                const size_t origin = inca < 0 ? spread.size() - 1 : 0;
-                for (int i = 0; i < n; ++i) spread[origin + i * inca] = a[i];
-                std::vector<float> r(n * incr, -1.0f);
-                reports_.clear();
-                l.strided(n, spread.data() + origin, inca, r.data(), incr);
-                for (int i = 0; i < n; ++i) {
-                    ASSERT_EQ(bits(r[i * incr]), bits(expected[i])) << "element " << i;
-                }
-                ASSERT_EQ(reports_.size(), expected_reports.size());
-                for (size_t i = 0; i < reports_.size(); ++i) {
-                    EXPECT_EQ(reports_[i].index, expected_reports[i].index);
-                    EXPECT_EQ(reports_[i].status, expected_reports[i].status);
-                }
-            }
-        }
-        // inca = 0: every element is e^a[0].
-        std::vector<float> r(n);
-        l.strided(n, &a[0], 0, r.data(), 1);
-        EXPECT_EQ(r, std::vector<float>(n, expected[0])) << l.name;
+        expect_strided_as_unit_stride(reports_, l.unit, l.strided, a, l.name);
     }
 }
 
