@@ -11,6 +11,7 @@ import math
 import pathlib
 import struct
 import subprocess
+from fractions import Fraction
 
 from mpmath import mp, mpf
 
@@ -25,6 +26,20 @@ def rounded(x, bits):
     """x rounded to nearest with `bits` significant bits (no exponent limits: used in range)."""
     with mp.workprec(bits):
         return +mpf(x)
+
+
+def round_fraction(q, bits=24):
+    """The exact rational q rounded to nearest even with `bits` significant bits (no exponent
+    limits), as a Fraction: for replaying a kernel's arithmetic exactly."""
+    if q == 0:
+        return Fraction(0)
+    a = abs(q)
+    e = a.numerator.bit_length() - a.denominator.bit_length()
+    if Fraction(2) ** e > a:
+        e -= 1
+    scale = Fraction(2) ** (bits - 1 - e)
+    r = round(a * scale) / scale  # Fraction rounding is half to even
+    return r if q > 0 else -r
 
 
 def single(x):

@@ -20,7 +20,7 @@ from fractions import Fraction
 
 from mpmath import mp, mpf
 
-from common import (Block, fpminimax, level_heading, rounded, single, single_bits,
+from common import (Block, fpminimax, level_heading, round_fraction, rounded, single, single_bits,
                     single_from_bits, write_header)
 
 SCRIPT = "tools/gen/invhyp_tables.py"
@@ -132,21 +132,8 @@ def tiny_bound():
             for e in (-149 + 23, -60, -26, 0, 127)] + [Fraction(1, 2 ** 149)]
     for x in ends:
         for sign in (1, -1):
-            assert round_single(sign * x * (1 + tt)) == sign * x, (x, sign)
+            assert round_fraction(sign * x * (1 + tt)) == sign * x, (x, sign)
     return float(tt)
-
-
-def round_single(q):
-    """The exact rational q rounded to the nearest single (ties to even), as a Fraction."""
-    if q == 0:
-        return Fraction(0)
-    a = abs(q)
-    e = a.numerator.bit_length() - a.denominator.bit_length()
-    if Fraction(2) ** e > a:
-        e -= 1
-    scale = Fraction(2) ** (23 - e)
-    r = Fraction(round(a * scale)) / scale
-    return r if q > 0 else -r
 
 
 def root_series(terms):

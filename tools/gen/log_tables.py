@@ -21,8 +21,8 @@ from fractions import Fraction
 
 from mpmath import mp, mpf
 
-from common import (Block, double, f32, f64, fpminimax, level_heading, rounded, single,
-                    single_bits, single_from_bits, sollya, write_header)
+from common import (Block, double, f32, f64, fpminimax, level_heading, round_fraction, rounded,
+                    single, single_bits, single_from_bits, sollya, write_header)
 
 SCRIPT = "tools/gen/log_tables.py"
 
@@ -38,19 +38,6 @@ def on_grid(x, step):
 
 def exact(v):
     return Fraction(v)
-
-
-def round_fraction(q, bits=24):
-    """The exact rational q rounded to nearest even with `bits` significant bits."""
-    if q == 0:
-        return Fraction(0)
-    a = abs(q)
-    e = a.numerator.bit_length() - a.denominator.bit_length()
-    if Fraction(2) ** e > a:
-        e -= 1
-    scale = Fraction(2) ** (bits - 1 - e)
-    r = round(a * scale) / scale  # Fraction rounding is half to even
-    return r if q > 0 else -r
 
 
 def fma32(p, q, s):
