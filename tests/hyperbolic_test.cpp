@@ -51,12 +51,7 @@ const Function kFunctions[] = {
 };
 #undef LEVELS
 
-const Function& function(const std::string& name) {
-    for (const Function& f : kFunctions) {
-        if (name == f.name) return f;
-    }
-    throw std::invalid_argument(name);
-}
+const Function& function(const std::string& name) { return by_name(kFunctions, name); }
 
 float call(Unit kernel, float x) {
     float r;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ inline const float kMaxSubnormal = from_bits(0x007FFFFF);
 inline const float kMinSubnormal = from_bits(0x00000001);
 inline float above(float x) { return std::nextafter(x, kInf); }
 inline float below(float x) { return std::nextafter(x, -kInf); }
+
+// The entry of a test's table of functions whose `name` is `name`.
+template <class Entry, size_t N>
+const Entry& by_name(const Entry (&list)[N], const std::string& name) {
+    for (const Entry& e : list) {
+        if (name == e.name) return e;
+    }
+    throw std::invalid_argument(name);
+}
 
 struct Report {
     int32_t status;
