@@ -14,6 +14,7 @@
 
 #include "entry/functions.h"
 #include "tables/invtrig_tables.h"
+#include "tables/trig_tables.h"
 #include "vecmath_records.h"
 
 namespace vecmath::tools {
@@ -256,9 +257,9 @@ std::vector<float> log10_thresholds() {
 // Where the trigonometric kernels change path: below 2^-12 the sine and tangent are x itself;
 // beyond each level's bound L the large-argument reduction takes over (L of levels 0, 1, 2); the
 // singles nearest pi/2 and 3pi/2 give the tangent's largest values of the ordinary path.
-std::vector<float> trig_thresholds(std::array<uint32_t, kLevels> bounds) {
+std::vector<float> trig_thresholds(std::array<float, kLevels> bounds) {
     std::vector<float> t = {0x1p-12f, 1.5707963f, 4.712389f};
-    for (uint32_t b : bounds) t.push_back(std::bit_cast<float>(b));
+    t.insert(t.end(), bounds.begin(), bounds.end());
     return with_negatives(t);
 }
 // The two ranges of the arcsine and arccosine formulas meet at |x| = 1/2; 1 is the domain's edge.
@@ -279,10 +280,10 @@ const Domain kTrigDomain = {-10.0f, 10.0f, false, false};
 const std::vector<NamedDomain> kTrigMoreDomains = {{"wide", {-1e4f, 1e4f, false, false}},
                                                    {"huge", {1e7f, 1e38f, true, true}}};
 
-// The large-argument bounds L of levels 0, 1, 2 (tools/gen/trig_tables.py), as patterns.
-constexpr std::array<uint32_t, kLevels> kCosBounds = {0x4A000137u, 0x493F8FDEu, 0x473BA7A9u};
-constexpr std::array<uint32_t, kLevels> kSinBounds = {0x4A27EE50u, 0x496BCEC8u, 0x47BBA7A9u};
-constexpr std::array<uint32_t, kLevels> kTanBounds = {0x49654D97u, 0x48990E6Fu, 0x474D246Eu};
+// The large-argument bounds L of levels 0, 1, 2, as the generator measured them.
+constexpr std::array<float, kLevels> kCosBounds = {tables::cos_a0::L, tables::cos_a1::L, tables::cos_a2::L};
+constexpr std::array<float, kLevels> kSinBounds = {tables::sin_a0::L, tables::sin_a1::L, tables::sin_a2::L};
+constexpr std::array<float, kLevels> kTanBounds = {tables::tan_a0::L, tables::tan_a1::L, tables::tan_a2::L};
 // Both signs of each: the vector bounds of levels 2 and 0 (87.33653) and of level 1 (88.70117),
 // the first overflow, and where sinh's level 1 changes its leading term (row 31 to 32).
 std::vector<float> cosh_sinh_thresholds() {
