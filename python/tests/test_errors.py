@@ -56,6 +56,20 @@ def test_error_state(category, words, function, argument, result, level, action)
 
 
 @pytest.mark.parametrize("level", vecmath.LEVELS)
+def test_error_in_the_last_stretch_of_a_view(level):
+    # A view that is not contiguous is computed in stretches; a pole in the last, partial one
+    # still reaches np.errstate, and the elements after the first stretch are computed.
+    x = np.full(2 * 2600, 4.0, np.float32)[::2]
+    x[-1] = 0.0
+    ln = getattr(vecmath, "ln" + LEVEL_SUFFIXES[level])
+    with np.errstate(divide="raise"), pytest.raises(FloatingPointError, match="divide by zero"):
+        ln(x)
+    with np.errstate(divide="ignore"):
+        y = ln(x)
+    assert y[-1] == -np.inf and np.all(y[:-1] == ln(np.float32([4.0]))[0])
+
+
+@pytest.mark.parametrize("level", vecmath.LEVELS)
 def test_errors_are_what_the_library_reports_not_the_processor_flags(level):
     # e^x of a subnormal x raises the processor's underflow flag on the way to 1, and a
     # signalling NaN its invalid flag; the library reports neither, so numpy hears of neither.

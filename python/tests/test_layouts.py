@@ -14,6 +14,9 @@ UFUNC_IDS = [f"{f}-{l}" for (f, l), _ in UFUNCS]
 every_ufunc = pytest.mark.parametrize("ufunc", [u for _, u in UFUNCS], ids=UFUNC_IDS)
 
 N = 1003  # several blocks and a partial one, and over numpy's threshold for releasing the GIL
+# Views that are not contiguous go through a stage of 1024 elements: two whole stages and a
+# partial one.
+LONG = 2 * 1024 + 501
 
 
 def values(shape, seed=1):
@@ -68,6 +71,19 @@ def layout_strided_both():
     return values(3 * N)[::3], np.empty(2 * N, np.float32)[::-2]
 
 
+def layout_strided_into_contiguous():
+    return values(2 * LONG)[::2], np.empty(LONG, np.float32)
+
+
+def layout_contiguous_into_strided():
+    return values(LONG), np.empty(2 * LONG, np.float32)[::2]
+
+
+def layout_strided_in_place():
+    x = values(2 * LONG)[::2]
+    return x, x
+
+
 def layout_two_dimensional_view():
     return values((40, 90))[::2, 1::3], np.empty((20, 60), np.float32)[:, ::2]
 
@@ -110,6 +126,7 @@ def layout_overlapping():
 
 
 LAYOUTS = [layout_contiguous, layout_out, layout_in_place, layout_reversed, layout_strided_both,
+           layout_strided_into_contiguous, layout_contiguous_into_strided, layout_strided_in_place,
            layout_two_dimensional_view, layout_transposed, layout_broadcast_column,
            layout_broadcast_row, layout_broadcast_scalar, layout_unaligned_input,
            layout_unaligned_output, layout_byte_strides, layout_overlapping]
