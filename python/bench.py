@@ -5,7 +5,13 @@ element of arrays twice as long), and the cost of one call on 8 elements. Prints
 writes the figures for docs/performance.md (tools/report.sh --python).
 
 Each figure is the fastest of several rounds (other work on the machine only ever adds time); in
-each round every variant runs once in turn on the same arrays, repeated for about 2 ms.
+each round every variant runs once in turn on the same arrays, repeated for about 2 ms. Beside
+them, a contiguous copy of the whole span the views walk (for stride 2, twice as many elements):
+the same cache lines are read and written, so no loop over the views can be much faster.
+
+numpy picks its loops by the processor's instruction sets; the figures record which it used.
+To see numpy as it runs on a processor without AVX-512, start the script with
+NPY_DISABLE_CPU_FEATURES="AVX512F AVX512CD AVX512_SKX AVX512_CLX AVX512_CNL AVX512_ICL".
 
 usage: bench.py [--quick] [--json PATH]
 """
@@ -94,9 +100,10 @@ def measure_function(function, sizes, rounds, rng):
     rows = []
     for n in sizes:
         for stride in STRIDES:
-            x = arguments(function, n * stride, rng)[::stride]
-            out = np.empty(n * stride, np.float32)[::stride]
+            span, out_span = arguments(function, n * stride, rng), np.empty(n * stride, np.float32)
+            x, out = span[::stride], out_span[::stride]
             calls = {label: (lambda u=ufunc: u(x, out=out)) for label, ufunc in variants(function)}
+            calls["copy"] = lambda: np.copyto(out_span, span)
             with np.errstate(all="ignore"):
                 times = fastest_times(calls, rounds)
             for label, seconds in times.items():
@@ -113,6 +120,15 @@ def measure_overhead(rounds):
     return {name: seconds * 1e9 for name, seconds in fastest_times(calls, rounds).items()}
 
 
+def numpy_simd():
+    """The instruction sets numpy's loops dispatch to on this processor."""
+    try:
+        from numpy.core._multiarray_umath import __cpu_dispatch__, __cpu_features__
+    except ImportError:
+        return []
+    return [f for f in __cpu_dispatch__ if __cpu_features__.get(f)]
+
+
 def cpu_name():
     try:
         with open("/proc/cpuinfo") as info:
@@ -127,14 +143,16 @@ def cpu_name():
 def print_table(results):
     print(f"\nper-call cost on 8 elements (ns): " + ", ".join(
         f"{name} {ns:.0f}" for name, ns in results["overhead"].items()))
-    print(f"\n{'function':<10} {'size':>9} {'stride':>6} | ns per element: {'numpy':>8} "
+    print(f"numpy's loops use: {' '.join(results['numpy_simd']) or 'baseline only'}")
+    print(f"\n{'function':<10} {'size':>9} {'stride':>6} | ns per element: {'copy':>6} {'numpy':>8} "
           f"{'accurate':>9} {'balanced':>9} {'fast':>8} | numpy / balanced")
     table = {}
     for r in results["rows"]:
         table.setdefault((r["function"], r["size"], r["stride"]), {})[r["variant"]] = r["ns_per_element"]
     for (function, size, stride), t in table.items():
         cells = " ".join(f"{t[v]:>{w}.3f}" if v in t else f"{'-':>{w}}"
-                         for v, w in (("numpy", 8), ("accurate", 9), ("balanced", 9), ("fast", 8)))
+                         for v, w in (("copy", 6), ("numpy", 8), ("accurate", 9), ("balanced", 9),
+                                      ("fast", 8)))
         ratio = f"{t['numpy'] / t['balanced']:.2f}" if "numpy" in t and "balanced" in t else "-"
         print(f"{function:<10} {size:>9} {stride:>6} | {'':>15} {cells} | {ratio:>8}")
 
@@ -150,6 +168,7 @@ def main():
     results = {
         "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
         "cpu": cpu_name(), "python": platform.python_version(), "numpy": np.__version__,
+        "numpy_simd": numpy_simd(),
         "rounds": rounds, "overhead": measure_overhead(rounds), "rows": [],
     }
     for function in functions:

@@ -6,7 +6,8 @@
 #                             under the flush mode -> docs/data/accuracy-flush/FN.json
 #   --sample FN[,FN...]       sampled accuracy (1e6 random inputs), for functions still landing
 #   --bench                   the full benchmark -> docs/data/performance.json
-#   --python                  the NumPy package against numpy (python/bench.py) -> docs/data/python.json
+#   --python                  the NumPy package against numpy (python/bench.py) -> docs/data/python.json,
+#                             and against numpy kept from AVX-512 -> docs/data/python-numpy-avx2.json
 set -eu
 cd "$(dirname "$0")/.."
 python=/usr/bin/python3
@@ -41,6 +42,9 @@ while [ $# -gt 0 ]; do
         cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVECMATH_PYTHON=ON -DPython3_EXECUTABLE="$python" >/dev/null
         cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target vecmath_python >/dev/null
         PYTHONPATH="$PWD/build/python" "$python" python/bench.py --json docs/data/python.json
+        # numpy as on a processor without AVX-512: its loops stop at AVX2, like the library's.
+        NPY_DISABLE_CPU_FEATURES="AVX512F AVX512CD AVX512_SKX AVX512_CLX AVX512_CNL AVX512_ICL" \
+            PYTHONPATH="$PWD/build/python" "$python" python/bench.py --json docs/data/python-numpy-avx2.json
         shift ;;
     *)
         echo "report.sh: unknown option '$1'" >&2
