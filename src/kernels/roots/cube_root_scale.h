@@ -43,7 +43,7 @@ inline CubeRootParts cube_root_parts(__m256 x, __m256 special, const float* reci
                                                     splat(static_cast<int32_t>(0xBF800000u))));
     const __m256 minus_c = as_float(_mm256_or_si256(_mm256_and_si256(b, splat(0x007E0000)),
                                                     splat(static_cast<int32_t>(0xBF820000u))));
-    const __m256 r = _mm256_mul_ps(_mm256_sub_ps(minus_m, minus_c), gather(reciprocal, column));
+    const __m256 r = _mm256_mul_ps(_mm256_sub_ps(minus_m, minus_c), lookup32(reciprocal, column));
     return {r, as_float(_mm256_slli_epi32(scale_field, 23)), index};
 }
 
