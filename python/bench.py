@@ -51,7 +51,7 @@ DOMAINS = {
     "asinh": (LOG, 1e-30, 1e30, True), "atan": (LOG, 1e-30, 1e30, True),
     "atanh": (LINEAR, -0.999, 0.999, False), "cosh": (LINEAR, -88.0, 88.0, False),
     "sinh": (LINEAR, -88.0, 88.0, False), "tanh": (LINEAR, -10.0, 10.0, False),
-    "erf": (LINEAR, -4.0, 4.0, False), "erfc": (LINEAR, -4.0, 10.0, False),
+    "erf": (LINEAR, -4.0, 4.0, False), "erfc": (LINEAR, -4.0, 9.0, False),
 }
 
 SIZES = (10**3, 10**6, 10**7)

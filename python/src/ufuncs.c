@@ -3,8 +3,8 @@
  * loop. NumPy's ufunc machinery then gives them what numpy.exp has: out=, where=, broadcasting,
  * views of any layout, 0-d arrays and scalars, np.errstate.
  *
- * The inner loop hands contiguous runs to the library's unit-stride form and other views to its
- * strided form or through a small contiguous stage, whichever is faster, and turns the statuses the library reports on the calling thread into the floating-point flags
+ * The inner loop hands numpy's byte strides to the library's unit-stride or strided form, and
+ * turns the statuses the library reports on the calling thread into the floating-point flags
  * that numpy inspects after every ufunc call, so that np.errstate decides what an error does. */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -23,43 +23,41 @@
 /* The functions in record order: record k holds entry points 3k + word (unit stride) and
  * 3 (232 + k) + word (strided). Every function is registered from this list; those the library
  * does not provide yet are left out at import, so a newer library brings its new functions
- * without a rebuild of this module. `views_strided`: views that are not contiguous go to the
- * library's strided form rather than through the stage (see `staged`). */
+ * without a rebuild of this module. */
 static const struct {
     const char* name;
     const char* summary;
-    int views_strided;
 } functions[] = {
-    {"ceil", "smallest integer not less than x", 1},
-    {"floor", "largest integer not greater than x", 1},
-    {"frac", "fractional part x - trunc(x), with the sign of x", 0},
-    {"nearbyint", "nearest integer, ties to even, without the inexact flag", 1},
-    {"rint", "nearest integer, ties to even", 1},
-    {"round", "nearest integer, ties away from zero", 0},
-    {"trunc", "integer part, rounded toward zero", 1},
-    {"maskadd", "|x| + 0: the absolute value, signalling NaNs quieted", 1},
-    {"inv", "1/x", 0},
-    {"sqrt", "square root", 0},
-    {"invsqrt", "1/sqrt(x)", 0},
-    {"cbrt", "cube root", 0},
-    {"invcbrt", "1/cbrt(x)", 0},
-    {"exp", "e^x", 0},
-    {"ln", "natural logarithm", 0},
-    {"log10", "common logarithm", 0},
-    {"cos", "cosine", 0},
-    {"sin", "sine", 0},
-    {"tan", "tangent", 0},
-    {"acos", "arccosine", 0},
-    {"acosh", "inverse hyperbolic cosine", 0},
-    {"asin", "arcsine", 0},
-    {"asinh", "inverse hyperbolic sine", 0},
-    {"atan", "arctangent", 0},
-    {"atanh", "inverse hyperbolic tangent", 0},
-    {"cosh", "hyperbolic cosine", 0},
-    {"sinh", "hyperbolic sine", 0},
-    {"tanh", "hyperbolic tangent", 0},
-    {"erf", "error function", 0},
-    {"erfc", "complementary error function", 0},
+    {"ceil", "smallest integer not less than x"},
+    {"floor", "largest integer not greater than x"},
+    {"frac", "fractional part x - trunc(x), with the sign of x"},
+    {"nearbyint", "nearest integer, ties to even, without the inexact flag"},
+    {"rint", "nearest integer, ties to even"},
+    {"round", "nearest integer, ties away from zero"},
+    {"trunc", "integer part, rounded toward zero"},
+    {"maskadd", "|x| + 0: the absolute value, signalling NaNs quieted"},
+    {"inv", "1/x"},
+    {"sqrt", "square root"},
+    {"invsqrt", "1/sqrt(x)"},
+    {"cbrt", "cube root"},
+    {"invcbrt", "1/cbrt(x)"},
+    {"exp", "e^x"},
+    {"ln", "natural logarithm"},
+    {"log10", "common logarithm"},
+    {"cos", "cosine"},
+    {"sin", "sine"},
+    {"tan", "tangent"},
+    {"acos", "arccosine"},
+    {"acosh", "inverse hyperbolic cosine"},
+    {"asin", "arcsine"},
+    {"asinh", "inverse hyperbolic sine"},
+    {"atan", "arctangent"},
+    {"atanh", "inverse hyperbolic tangent"},
+    {"cosh", "hyperbolic cosine"},
+    {"sinh", "hyperbolic sine"},
+    {"tanh", "hyperbolic tangent"},
+    {"erf", "error function"},
+    {"erfc", "complementary error function"},
 };
 enum { FUNCTION_COUNT = sizeof functions / sizeof functions[0], STRIDED_RECORD = 232 };
 
@@ -80,89 +78,54 @@ typedef void (*unit_kernel)(uint32_t n, const float* a, float* r);
 typedef void (*strided_kernel)(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
 typedef struct {
     unit_kernel unit;
-    strided_kernel strided; /* for views, where `views_strided`; otherwise NULL */
+    strided_kernel strided;
 } kernel_pair;
 
 static kernel_pair kernels[FUNCTION_COUNT][WORD_COUNT];
 
 /* ---- The inner loop -------------------------------------------------------------------------- */
 
-/* Elements per library call: any count up to 2^31 - 1 fits the unit-stride form; a power of two
- * keeps the pieces of a longer run on whole blocks. */
+/* Elements per library call: any count up to 2^31 - 1 fits both forms; a power of two keeps the
+ * pieces of a longer run on whole blocks. */
 #define CALL_ELEMENTS ((npy_intp)1 << 30)
-/* Elements staged at a time for views that are not contiguous: 4 KiB, which stays in the first
- * level cache between the copy in, the computation and the copy out. */
-enum { STAGE_ELEMENTS = 1024 };
+/* Elements staged at a time for layouts the library's forms cannot take. */
+enum { BUFFER_ELEMENTS = 512 };
 
 static npy_intp min_count(npy_intp a, npy_intp b) { return a < b ? a : b; }
 
-static void unit_stride(unit_kernel kernel, npy_intp n, const char* a, char* r) {
+static void unit_stride(const kernel_pair* k, npy_intp n, const char* a, char* r) {
     for (npy_intp m; n > 0; n -= m, a += m * 4, r += m * 4) {
         m = min_count(n, CALL_ELEMENTS);
-        kernel((uint32_t)m, (const float*)a, (float*)r);
+        k->unit((uint32_t)m, (const float*)a, (float*)r);
     }
 }
 
-static void element_strided(strided_kernel kernel, npy_intp n, const char* a, npy_intp inca,
+static void element_strided(const kernel_pair* k, npy_intp n, const char* a, npy_intp inca,
                             char* r, npy_intp incr) {
     for (npy_intp m; n > 0; n -= m, a += m * inca, r += m * incr) {
         m = min_count(n, CALL_ELEMENTS);
-        kernel((int32_t)m, (const float*)a, (int32_t)(inca / 4), (float*)r, (int32_t)(incr / 4));
+        k->strided((int32_t)m, (const float*)a, (int32_t)(inca / 4), (float*)r,
+                   (int32_t)(incr / 4));
+    }
+}
+
+/* Layouts the library's forms cannot take: strides beyond 2^31 - 1 elements, and unaligned
+ * elements or strides that are not whole elements (numpy stages those in aligned buffers of its own
+ * before it calls a loop, but the loop does not depend on it). Elements are copied by bytes in and
+ * out of an aligned buffer and computed there in place. */
+static void buffered(const kernel_pair* k, npy_intp n, const char* a, npy_intp inca, char* r,
+                     npy_intp incr) {
+    float buffer[BUFFER_ELEMENTS];
+    for (npy_intp m; n > 0; n -= m) {
+        m = min_count(n, BUFFER_ELEMENTS);
+        for (npy_intp i = 0; i < m; ++i, a += inca) memcpy(&buffer[i], a, sizeof(float));
+        k->unit((uint32_t)m, buffer, buffer);
+        for (npy_intp i = 0; i < m; ++i, r += incr) memcpy(r, &buffer[i], sizeof(float));
     }
 }
 
 static int fits_element_stride(npy_intp bytes) {
     return bytes % 4 == 0 && bytes / 4 >= INT32_MIN && bytes / 4 <= INT32_MAX;
-}
-
-/* Copies m elements of four bytes from src, src_step bytes apart, to dst, dst_step bytes apart.
- * Four elements per step, addressed from one base: the addresses then do not wait on one another
- * as they would on a pointer advanced element by element. */
-static void copy_elements(char* dst, npy_intp dst_step, const char* src, npy_intp src_step,
-                          npy_intp m) {
-    for (; m >= 4; m -= 4, dst += 4 * dst_step, src += 4 * src_step) {
-        memcpy(dst, src, 4);
-        memcpy(dst + dst_step, src + src_step, 4);
-        memcpy(dst + 2 * dst_step, src + 2 * src_step, 4);
-        memcpy(dst + 3 * dst_step, src + 3 * src_step, 4);
-    }
-    for (; m > 0; --m, dst += dst_step, src += src_step) memcpy(dst, src, 4);
-}
-
-/* Views that are not contiguous on both sides: the elements of a stretch are copied into a
- * contiguous stage, computed there by the unit-stride form, and copied out; a side that is
- * contiguous and aligned is read or written in place. The library's strided form could take
- * most of these views directly, but its walks fill vectors element by element (quads of lanes,
- * or gathers, which are slow on some processors): on stride-2 views it measured 1.1 to 10 times
- * slower than the stage for 24 of the 30 functions; only the six whose strided walk is a pair of
- * lanes with nothing to finish (ceil, floor, nearbyint, rint, trunc, maskadd) were faster
- * direct, by a quarter, and keep it. The statuses and flags are those of the same elements in
- * either form. Copies go by bytes, so unaligned elements and strides that are not whole elements
- * need nothing else; the stage also takes the views the strided form cannot. */
-static void staged(unit_kernel kernel, npy_intp n, const char* a, npy_intp inca, char* r,
-                   npy_intp incr) {
-    float stage[STAGE_ELEMENTS];
-    const int read_in_place = inca == 4 && ((uintptr_t)a & 3) == 0;
-    const int write_in_place = incr == 4 && ((uintptr_t)r & 3) == 0;
-    for (npy_intp m; n > 0; n -= m) {
-        m = min_count(n, STAGE_ELEMENTS);
-        const float* source = stage;
-        if (read_in_place) {
-            source = (const float*)a;
-            a += m * 4;
-        } else {
-            copy_elements((char*)stage, 4, a, inca, m);
-            a += m * inca;
-        }
-        if (write_in_place) {
-            kernel((uint32_t)m, source, (float*)r);
-            r += m * 4;
-        } else {
-            kernel((uint32_t)m, source, stage);
-            copy_elements(r, incr, (const char*)stage, 4, m);
-            r += m * incr;
-        }
-    }
 }
 
 /* The MXCSR exception flags numpy's error state looks at (inexact and denormal it ignores). */
@@ -193,11 +156,11 @@ static void float32_loop(char** args, npy_intp const* dimensions, npy_intp const
     vecmath_clear_status();
     const int aligned = (((uintptr_t)a | (uintptr_t)r) & 3) == 0;
     if (aligned && inca == 4 && incr == 4)
-        unit_stride(k->unit, n, a, r);
-    else if (k->strided && aligned && fits_element_stride(inca) && fits_element_stride(incr))
-        element_strided(k->strided, n, a, inca, r, incr);
+        unit_stride(k, n, a, r);
+    else if (aligned && fits_element_stride(inca) && fits_element_stride(incr))
+        element_strided(k, n, a, inca, r, incr);
     else
-        staged(k->unit, n, a, inca, r, incr);
+        buffered(k, n, a, inca, r, incr);
     const unsigned flags = (csr & ERROR_FLAGS) | flags_of_status(vecmath_clear_status());
     const unsigned after = _mm_getcsr();
     if ((after & ERROR_FLAGS) != flags) _mm_setcsr((after & ~ERROR_FLAGS) | flags);
@@ -230,8 +193,7 @@ static int resolve_float32(PyUFuncObject* ufunc, NPY_CASTING casting, PyArrayObj
 
 /* ---- The module ------------------------------------------------------------------------------- */
 
-/* True when this build of the library computes the function at that entry word, in the forms
- * the loop calls:
+/* True when this build of the library computes the function at that entry word, in both forms:
  * an entry point without a function sets the unavailable status bit and touches nothing. The
  * probe's own flags and statuses are not left behind. */
 static int probe(const kernel_pair* k) {
@@ -239,7 +201,7 @@ static int probe(const kernel_pair* k) {
     vecmath_clear_status();
     float x = 0.5f, y;
     k->unit(1, &x, &y);
-    if (k->strided) k->strided(1, &x, 2, &y, 2);
+    k->strided(1, &x, 1, &y, 1);
     const int available = (vecmath_clear_status() & (1u << VECMATH_STATUS_UNAVAILABLE)) == 0;
     _mm_setcsr(csr);
     return available;
@@ -322,8 +284,7 @@ PyMODINIT_FUNC PyInit__vecmath(void) {
         for (int w = 0; w < WORD_COUNT; ++w) {
             kernel_pair* k = &kernels[f][w];
             k->unit = (unit_kernel)vecmath_entry_point(3 * f + w);
-            if (functions[f].views_strided)
-                k->strided = (strided_kernel)vecmath_entry_point(3 * (STRIDED_RECORD + f) + w);
+            k->strided = (strided_kernel)vecmath_entry_point(3 * (STRIDED_RECORD + f) + w);
             if (probe(k) && add_ufunc(ufuncs, f, w) < 0) goto fail;
         }
     }

@@ -56,9 +56,9 @@ def test_error_state(category, words, function, argument, result, level, action)
 
 
 @pytest.mark.parametrize("level", vecmath.LEVELS)
-def test_error_in_the_last_stretch_of_a_view(level):
-    # A view that is not contiguous is computed in stretches; a pole in the last, partial one
-    # still reaches np.errstate, and the elements after the first stretch are computed.
+def test_error_at_the_end_of_a_long_view(level):
+    # A pole in the last element of a long view, the strided walk's scalar tail, still reaches
+    # np.errstate, and every element before it is computed.
     x = np.full(2 * 2600, 4.0, np.float32)[::2]
     x[-1] = 0.0
     ln = getattr(vecmath, "ln" + LEVEL_SUFFIXES[level])

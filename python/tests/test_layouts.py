@@ -14,8 +14,8 @@ UFUNC_IDS = [f"{f}-{l}" for (f, l), _ in UFUNCS]
 every_ufunc = pytest.mark.parametrize("ufunc", [u for _, u in UFUNCS], ids=UFUNC_IDS)
 
 N = 1003  # several blocks and a partial one, and over numpy's threshold for releasing the GIL
-# Views that are not contiguous go through a stage of 1024 elements: two whole stages and a
-# partial one.
+# Long enough for the strided walks' main loops, whole blocks of up to 32 and a partial one, with
+# one side contiguous or both sides strided.
 LONG = 2 * 1024 + 501
 
 

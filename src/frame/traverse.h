@@ -319,6 +319,35 @@ inline float* at(float* base, int32_t i, int32_t inc) {
     return base + static_cast<ptrdiff_t>(i) * inc;
 }
 
+// Elements base[0], base[inc], base[2 inc], base[3 inc], loaded one by one into their lanes
+// (addresses formed in 64 bits, so every 32-bit stride is valid), and the store that puts them
+// back in ascending order. A gather instruction would load eight in one, but costs more than
+// eight loads and inserts on the processors measured: two to three times as much on an AMD
+// Zen 4, and on Intel's cores with the microcode that closes the gather data-sampling leak. The
+// stores go straight from the lanes, without a round trip through memory.
+inline __m128 load_four(const float* p, int32_t inc) {
+    __m128 v = _mm_load_ss(p);
+    v = _mm_insert_ps(v, _mm_load_ss(at(p, 1, inc)), 0x10);
+    v = _mm_insert_ps(v, _mm_load_ss(at(p, 2, inc)), 0x20);
+    return _mm_insert_ps(v, _mm_load_ss(at(p, 3, inc)), 0x30);
+}
+
+inline void store_four(float* p, int32_t inc, __m128 v) {
+    _mm_store_ss(p, v);
+    _mm_store_ss(at(p, 1, inc), _mm_movehdup_ps(v));
+    _mm_store_ss(at(p, 2, inc), _mm_unpackhi_ps(v, v));
+    _mm_store_ss(at(p, 3, inc), _mm_shuffle_ps(v, v, 3));
+}
+
+inline __m256 load_eight(const float* base, int32_t inc) {
+    return _mm256_set_m128(load_four(at(base, 4, inc), inc), load_four(base, inc));
+}
+
+inline void store_eight(float* base, int32_t inc, __m256 y) {
+    store_four(base, inc, _mm256_castps256_ps128(y));
+    store_four(at(base, 4, inc), inc, _mm256_extractf128_ps(y, 1));
+}
+
 struct Arrays {
     const float* a;
     int32_t inca;
@@ -355,51 +384,22 @@ struct Quad : Arrays {
     static constexpr uint32_t live = 0xF;
 
     void load(Index i, __m256 (&x)[1]) const {
-        const __m128 low = _mm_setr_ps(*at(a, i, inca), *at(a, i + 1, inca),
-                                       *at(a, i + 2, inca), *at(a, i + 3, inca));
+        const __m128 low = load_four(at(a, i, inca), inca);
         x[0] = _mm256_set_m128(low, low);
     }
     void store(Index i, const __m256 (&y)[1]) const {
-        alignas(32) float out[8];
-        _mm256_store_ps(out, y[0]);
-        for (int j = 0; j < 4; ++j) *at(r, i + j, incr) = out[j];
-    }
-};
-
-// The lane offsets of a gather of eight elements with stride inc. The instruction scales each
-// 32-bit lane index in 64 bits, but the indices themselves, inc * 0 ... inc * 7, leave the 32-bit
-// range once |inc| exceeds (2^31 - 1) / 7: from there on the group is gathered as two halves of
-// four with 64-bit indices inc * 0 ... inc * 3, which hold for every 32-bit stride.
-struct GatherOffsets {
-    bool narrow;        // inc * 7 fits in 32 bits
-    __m256i offsets32;  // inc * (0, 1, ..., 7), when narrow
-    __m256i offsets64;  // inc * (0, 1, 2, 3) in 64-bit lanes
-
-    explicit GatherOffsets(int32_t inc)
-        : narrow(inc >= INT32_MIN / 7 && inc <= INT32_MAX / 7),
-          offsets32(_mm256_mullo_epi32(_mm256_set1_epi32(narrow ? inc : 0),
-                                       _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
-          offsets64(_mm256_setr_epi64x(0, inc, 2 * static_cast<int64_t>(inc),
-                                       3 * static_cast<int64_t>(inc))) {}
-
-    // Elements base[0], base[inc], ..., base[7 * inc].
-    __m256 gather(const float* base, int32_t inc) const {
-        if (narrow) [[likely]] return _mm256_i32gather_ps(base, offsets32, 4);
-        const __m128 low = _mm256_i64gather_ps(base, offsets64, 4);
-        const __m128 high = _mm256_i64gather_ps(at(base, 4, inc), offsets64, 4);
-        return _mm256_set_m128(high, low);
+        store_four(at(r, i, incr), incr, _mm256_castps256_ps128(y[0]));
     }
 };
 
 // Vector walk: G groups of eight, each loaded contiguously (inca = 1), broadcast (inca = 0) or
-// gathered; stored contiguously (incr = 1) or lane by lane in ascending order.
+// element by element; stored contiguously (incr = 1) or lane by lane in ascending order.
 template <int G>
 struct Vector : Arrays {
     using Index = int32_t;
     static constexpr int groups = G;
     static constexpr Index step = 8 * G;
     static constexpr uint32_t live = kAllLanes<G>;
-    GatherOffsets offsets;
 
     void load(Index i, __m256 (&x)[G]) const {
         for (int g = 0; g < G; ++g) {
@@ -409,7 +409,7 @@ struct Vector : Arrays {
             } else if (inca == 0) {
                 x[g] = _mm256_broadcast_ss(a);
             } else {
-                x[g] = offsets.gather(base, inca);
+                x[g] = load_eight(base, inca);
             }
         }
     }
@@ -417,9 +417,7 @@ struct Vector : Arrays {
         if (incr == 1) {
             for (int g = 0; g < G; ++g) _mm256_storeu_ps(r + i + 8 * g, y[g]);
         } else {
-            alignas(32) float out[8 * G];
-            for (int g = 0; g < G; ++g) _mm256_store_ps(out + 8 * g, y[g]);
-            for (int j = 0; j < 8 * G; ++j) *at(r, i + j, incr) = out[j];
+            for (int g = 0; g < G; ++g) store_eight(at(r, i + 8 * g, incr), incr, y[g]);
         }
     }
 };
@@ -447,8 +445,7 @@ void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
     } else if constexpr (B == 4) {
         walk_blocks<F>(strided_walk::Quad{arrays}, n_main, guard.mode());
     } else {
-        walk_blocks<F>(strided_walk::Vector<B / 8>{arrays, strided_walk::GatherOffsets(inca)},
-                       n_main, guard.mode());
+        walk_blocks<F>(strided_walk::Vector<B / 8>{arrays}, n_main, guard.mode());
     }
     // Scalar tail: one element in every lane, the same formula, the special-lane step on lane 0
     // with the tail's own test where the formula has one.
