@@ -384,11 +384,14 @@ struct Quad : Arrays {
     static constexpr uint32_t live = 0xF;
 
     void load(Index i, __m256 (&x)[1]) const {
-        const __m128 low = load_four(at(a, i, inca), inca);
+        const __m128 low = _mm_setr_ps(*at(a, i, inca), *at(a, i + 1, inca),
+                                       *at(a, i + 2, inca), *at(a, i + 3, inca));
         x[0] = _mm256_set_m128(low, low);
     }
     void store(Index i, const __m256 (&y)[1]) const {
-        store_four(at(r, i, incr), incr, _mm256_castps256_ps128(y[0]));
+        alignas(32) float out[8];
+        _mm256_store_ps(out, y[0]);
+        for (int j = 0; j < 4; ++j) *at(r, i + j, incr) = out[j];
     }
 };
 
