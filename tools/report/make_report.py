@@ -2,8 +2,8 @@
 """Writes docs/accuracy.md, docs/performance.md and the plots in docs/plots/ from the
 measurements kept in docs/data/: accuracy/<function>.json (vecmath-ulp --json, one file per
 function), accuracy-flush/<function>.json (the same under the flush mode, vecmath-ulp --flush),
-performance.json (vecmath-bench --json) and python.json, python-numpy-avx2.json (python/bench.py --json). Run through
-tools/report.sh.
+performance.json (vecmath-bench --json) and python.json, python-numpy-avx2.json (python/bench.py
+--json). Run through tools/report.sh.
 
 usage: make_report.py REPOSITORY_ROOT
 """
@@ -317,9 +317,9 @@ def python_section(run, heading):
         short = []
         for f, (x, t) in checked.items():
             if x < least:
-                # Below the copy of the span: no loop over these views could reach the target.
+                # A target time below the copy's: no loop over these arrays could reach it.
                 floor = "copy" in t and t["numpy"] / least < t["copy"]
-                short.append(f"`{f}` {x:.2f}" + (" (beyond the copy)" if floor else ""))
+                short.append(f"`{f}` {x:.2f}" + (" (target faster than the copy)" if floor else ""))
         return (f"{len(checked) - len(short)} of {len(checked)} functions at {size} elements"
                 + (f"; below: {', '.join(short)}" if short else ""))
 
