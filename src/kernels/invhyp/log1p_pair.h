@@ -81,33 +81,11 @@ inline __m256 log1p_pair_poly(__m256 x, __m256 xl, const Range& range) {
     return _mm256_fmadd_ps(splat(T::ln2), e, v);
 }
 
-// The rows (Th, Tl) of the eight lanes' c, without a gather: the byte offsets come out two at a
-// time (one 64-bit extraction for a pair of lanes), each row is one 64-bit load, two rows fill a
-// 128-bit half (rows 0 1 | 4 5 and rows 2 3 | 6 7), and two shuffles pick the heads and the
-// tails out of the halves.
-struct LogRows {
-    __m256 head, tail;
-};
-inline LogRows log_rows(const float* table, __m256 c) {
-    // Byte offset of row c: (bits(c) >> 13) - (bits(128) >> 13), that is 8 (c - 128).
-    const __m256i offset = _mm256_sub_epi32(_mm256_srli_epi32(as_int(c), 13),
-                                            splat(std::bit_cast<int32_t>(128.0f) >> 13));
-    const __m128i low_offsets = _mm256_castsi256_si128(offset);
-    const __m128i high_offsets = _mm256_extracti128_si256(offset, 1);
-    const uint64_t pairs[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(low_offsets)),
-                               static_cast<uint64_t>(_mm_extract_epi64(low_offsets, 1)),
-                               static_cast<uint64_t>(_mm_cvtsi128_si64(high_offsets)),
-                               static_cast<uint64_t>(_mm_extract_epi64(high_offsets, 1))};
-    const char* base = reinterpret_cast<const char*>(table);
-    const auto two_rows = [&](int k) {
-        const __m128 first = _mm_castsi128_ps(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + static_cast<uint32_t>(pairs[k]))));
-        return _mm_loadh_pi(first, reinterpret_cast<const __m64*>(base + (pairs[k] >> 32)));
-    };
-    const __m256 low = _mm256_set_m128(two_rows(2), two_rows(0));   // rows 0 1 | 4 5
-    const __m256 high = _mm256_set_m128(two_rows(3), two_rows(1));  // rows 2 3 | 6 7
-    return {_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)),
-            _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))};
+// The rows (Th, Tl) of the eight lanes' c; the byte offset of row c is
+// (bits(c) >> 13) - (bits(128) >> 13), that is 8 (c - 128).
+inline FloatPairs log_rows(const float* table, __m256 c) {
+    return float_pairs(table, _mm256_sub_epi32(_mm256_srli_epi32(as_int(c), 13),
+                                               splat(std::bit_cast<int32_t>(128.0f) >> 13)));
 }
 
 template <class T, class Range>
@@ -136,7 +114,7 @@ inline __m256 log1p_pair_table(__m256 x, __m256 xl, const Range& range) {
     const __m256 u = _mm256_add_ps(u0, p);
     const __m256 er = _mm256_sub_ps(p, _mm256_sub_ps(u, u0));
     const __m256 ul = _mm256_fmadd_ps(big_m, xl, er);
-    const LogRows row = log_rows(T::log_table, c);
+    const FloatPairs row = log_rows(T::log_table, c);
     // E LN2H + Th is exact; the small parts go together before the last addition.
     const __m256 a = _mm256_fmadd_ps(splat(T::LN2H), e, row.head);
     const __m256 b = _mm256_fmadd_ps(e, splat(T::LN2L), row.tail);

@@ -53,8 +53,9 @@ template <Root kind, class T, uint32_t Level>
 inline __m256 cube_root_formula(__m256 x, __m256 special) {
     const CubeRootParts c = cube_root_parts<kind>(x, special, T::reciprocal);
     if constexpr (Level == 1) {
-        const __m256 a = _mm256_mul_ps(c.scale, gather<8>(T::root, c.root_index));
-        const __m256 a_lo = _mm256_mul_ps(c.scale, gather<8>(T::root + 1, c.root_index));
+        const FloatPairs root = float_pairs(T::root, _mm256_slli_epi32(c.root_index, 3));
+        const __m256 a = _mm256_mul_ps(c.scale, root.head);
+        const __m256 a_lo = _mm256_mul_ps(c.scale, root.tail);
         return _mm256_add_ps(_mm256_fmadd_ps(_mm256_mul_ps(c.r, a), horner(T::p, c.r), a_lo), a);
     } else {
         const __m256 a = _mm256_mul_ps(c.scale, gather(T::root, c.root_index));
