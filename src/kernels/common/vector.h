@@ -67,8 +67,9 @@ inline __m256 select(__m256 mask, __m256 if_clear, __m256 if_set) {
     return _mm256_blendv_ps(if_clear, if_set, platform::opaque(mask));
 }
 
-// One table entry per lane, table[index], by a gather: on the machines measured it costs about
-// half as much as eight scalar loads inserted lane by lane, but see lookup32 and float_pairs.
+// One table entry per lane, table[index], by a gather: for the cube roots' 96-entry table it
+// measured faster than eight scalar loads inserted lane by lane (by 15 % on an AMD Zen 4) and
+// than permutes; smaller tables and rows of two are cheaper by lookup32 and float_pairs.
 inline __m256 gather(const float* table, __m256i index) {
     return _mm256_i32gather_ps(table, index, 4);
 }
