@@ -73,14 +73,6 @@ constexpr uint32_t kErrors = kInvalid | kDivideByZero | kOverflow | kUnderflow;
 
 class ErrorFunctions : public FamilyTest {
 protected:
-    // The kernel of one level over `a`, with the reports it made.
-    std::vector<float> run(const Level& l, const std::vector<float>& a) {
-        reports_.clear();
-        std::vector<float> r(a.size(), -7.0f);
-        l.unit(static_cast<uint32_t>(a.size()), a.data(), r.data());
-        return r;
-    }
-
     // Each case at every level, alone (the tail) and among ordinary inputs (a main-loop block).
     void check(const Function& f, const std::vector<Case>& cases) {
         for (const Level& l : f.levels) {
@@ -92,7 +84,7 @@ protected:
                     const uint32_t at = n / 2;
                     a[at] = c.x;
                     set_mxcsr(0x1F80);
-                    const std::vector<float> r = run(l, a);
+                    const std::vector<float> r = run(l.unit, a);
                     const uint32_t raised = flags();
                     const float y = r[at];
                     if (c.within) {
@@ -154,7 +146,7 @@ TEST_F(ErrorFunctions, ErfFastLevelOverflowsOnlyWhereItSaturates) {
     for (const float x : {1e4f, -1e20f, kMax, -kMax}) {
         for (const Level& l : kErf.levels) {
             set_mxcsr(0x1F80);
-            const std::vector<float> r = run(l, {x});
+            const std::vector<float> r = run(l.unit, {x});
             EXPECT_EQ(r[0], std::copysign(1.0f, x)) << l.name;
             EXPECT_EQ(flags() & kOverflow, l.level == 2 ? kOverflow : 0u) << l.name << " " << x;
             EXPECT_EQ(flags() & (kInvalid | kUnderflow), 0u) << l.name;
@@ -165,7 +157,7 @@ TEST_F(ErrorFunctions, ErfFastLevelOverflowsOnlyWhereItSaturates) {
     for (float x = 0.0f; x <= 100.0f; x += 0.37f) a.push_back(x);
     for (const Level& l : kErf.levels) {
         set_mxcsr(0x1F80);
-        run(l, a);
+        run(l.unit, a);
         EXPECT_EQ(flags() & kErrors, 0u) << l.name;
     }
 }
@@ -177,7 +169,7 @@ TEST_F(ErrorFunctions, ErfIsOddBitForBit) {
     std::vector<float> minus(a.size());
     for (size_t i = 0; i < a.size(); ++i) minus[i] = -a[i];
     for (const Level& l : kErf.levels) {
-        const std::vector<float> r = run(l, a), s = run(l, minus);
+        const std::vector<float> r = run(l.unit, a), s = run(l.unit, minus);
         for (size_t i = 0; i < a.size(); ++i) {
             ASSERT_EQ(bits(s[i]), bits(-r[i])) << l.name << " x = " << std::hexfloat << a[i];
             ASSERT_TRUE(accurate(kErf, l.level, a[i], r[i])) << l.name << " x = " << a[i];
@@ -190,14 +182,14 @@ TEST_F(ErrorFunctions, ErfIsOddBitForBit) {
 TEST_F(ErrorFunctions, ErfOnTheGridAndAtTheRoundingToOne) {
     std::vector<float> grid;
     for (int k = 1; k <= 512; ++k) grid.push_back(static_cast<float>(k) / 128);
-    const std::vector<float> r = run(kErf.levels[0], grid);
+    const std::vector<float> r = run(kErf.levels[0].unit, grid);
     for (size_t i = 0; i < grid.size(); ++i) {
         EXPECT_EQ(r[i], static_cast<float>(std::erf(static_cast<double>(grid[i])))) << grid[i];
     }
     std::vector<float> a;
     for (uint32_t b = bits(kErfRoundsToOne); b < bits(4.25f); b += 3) a.push_back(from_bits(b));
     for (const Level& l : kErf.levels) {
-        const std::vector<float> s = run(l, a);
+        const std::vector<float> s = run(l.unit, a);
         for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(s[i], 1.0f) << l.name << " x = " << a[i];
     }
 }
@@ -221,7 +213,7 @@ TEST_F(ErrorFunctions, ErfUnderflowExactlyWithTheSubnormalResults) {
         std::vector<float> a;
         for (uint32_t b = 0x00800000; b < 0x3C000000; b += 4093) a.push_back(from_bits(b));
         clear_flags();
-        run(l, a);
+        run(l.unit, a);
         EXPECT_EQ(flags() & (kUnderflow | kDenormal), 0u) << l.name;
     }
 }
@@ -271,7 +263,7 @@ TEST_F(ErrorFunctions, ErfcRoutineAndVectorFormulaAgree) {
         for (uint32_t b = bits(kErfcT) - 4000; b < bits(kErfcT) + 4000; ++b) {
             a.push_back(from_bits(b));
         }
-        const std::vector<float> r = run(l, a);
+        const std::vector<float> r = run(l.unit, a);
         for (size_t i = 0; i < a.size(); ++i) {
             ASSERT_TRUE(accurate(kErfc, l.level, a[i], r[i])) << "x = " << std::hexfloat << a[i];
         }
@@ -283,7 +275,7 @@ TEST_F(ErrorFunctions, ErfcRoutineAndVectorFormulaAgree) {
 TEST_F(ErrorFunctions, ErfcFlushModeFlushesSubnormalResultsSilently) {
     vecmath_set_mode(VECMATH_MODE_FTZDAZ);
     for (const Level& l : kErfc.levels) {
-        const std::vector<float> r = run(l, {9.5f, -kMinSubnormal, 10.5f});
+        const std::vector<float> r = run(l.unit, {9.5f, -kMinSubnormal, 10.5f});
         EXPECT_EQ(bits(r[0]), 0u) << l.name;
         EXPECT_EQ(r[1], 1.0f) << l.name;
         EXPECT_EQ(bits(r[2]), 0u) << l.name;
@@ -302,7 +294,7 @@ TEST_F(ErrorFunctions, ErfcStridedWalksGiveTheUnitStrideResultsAndReports) {
     for (float& x : a) x = range(random);
     for (int i = 5; i < n; i += 13) a[i] = i % 2 ? kNan : kInf;
     for (const Level& l : kErfc.levels) {
-        run(l, a);
+        run(l.unit, a);
         ASSERT_FALSE(reports_.empty()) << l.name;  // the routine's lanes are among them
         expect_strided_as_unit_stride(reports_, l.unit, l.strided, a, l.name);
     }
@@ -319,7 +311,7 @@ TEST_F(ErrorFunctions, SampledAccuracyWithinEachLevelsBound) {
     }
     for (const Function* f : {&kErf, &kErfc}) {
         for (const Level& l : f->levels) {
-            const std::vector<float> r = run(l, a);
+            const std::vector<float> r = run(l.unit, a);
             for (size_t i = 0; i < a.size(); ++i) {
                 ASSERT_TRUE(accurate(*f, l.level, a[i], r[i]))
                     << l.name << " x = " << std::hexfloat << a[i];

@@ -45,16 +45,7 @@ const Level kLevels[] = {
 double reference(float x) { return std::exp(static_cast<double>(x)); }
 bool accurate(int level, float x, float y) { return within_level_bound(level, x, y, reference(x)); }
 
-class Exp : public FamilyTest {
-protected:
-    // The kernel of one level over `a`, with the reports it made.
-    std::vector<float> run(const Level& l, const std::vector<float>& a) {
-        reports_.clear();
-        std::vector<float> r(a.size());
-        l.unit(static_cast<uint32_t>(a.size()), a.data(), r.data());
-        return r;
-    }
-};
+class Exp : public FamilyTest {};
 
 // Each input is placed among ordinary ones, at an index that lands in the main loop.
 struct Case {
@@ -105,7 +96,7 @@ TEST_F(Exp, SpecialValuesStatusesAndReports) {
             SCOPED_TRACE(std::string(l.name) + ": " + c.what);
             std::vector<float> a(45, 1.0f);
             a[21] = c.x;
-            const std::vector<float> r = run(l, a);
+            const std::vector<float> r = run(l.unit, a);
             const float y = r[21];
             if (std::isnan(c.exact)) {
                 if (std::isnan(c.x)) {
@@ -132,7 +123,7 @@ TEST_F(Exp, SpecialValuesStatusesAndReports) {
 }
 
 TEST_F(Exp, NegativeZeroGivesExactlyOneAtLevel1) {
-    const std::vector<float> r = run(kLevels[1], {-0.0f, 0.0f, from_bits(0x80000001)});
+    const std::vector<float> r = run(kLevels[1].unit, {-0.0f, 0.0f, from_bits(0x80000001)});
     EXPECT_EQ(r, (std::vector<float>{1.0f, 1.0f, 1.0f}));
 }
 
@@ -174,7 +165,7 @@ TEST_F(Exp, QuietRangeModeSettlesOnlyTheLanesBeyondTheThresholds) {
     };
     for (const Level& l : kLevels) {
         SCOPED_TRACE(l.name);
-        const std::vector<float> r = run(l, a);
+        const std::vector<float> r = run(l.unit, a);
         EXPECT_EQ(r[0], kInf);
         EXPECT_TRUE(accurate(l.level, a[1], r[1]) && std::isfinite(r[1]));
         EXPECT_TRUE(accurate(l.level, a[2], r[2]));
@@ -208,7 +199,7 @@ TEST_F(Exp, QuietRangeModeIsTheErrorModeByteAlone) {
     for (const Level& l : kLevels) {
         for (const auto& m : modes) {
             vecmath_set_mode(m.mode);
-            const std::vector<float> r = run(l, a);
+            const std::vector<float> r = run(l.unit, a);
             EXPECT_EQ(reports_.size(), m.reports) << l.name << " mode " << std::hex << m.mode;
             EXPECT_EQ(r, (std::vector<float>{kInf, 0.0f}));
         }
@@ -235,7 +226,7 @@ TEST_F(Exp, FlagsReachTheCaller) {
         for (const auto& c : cases) {
             for (const uint32_t n : {1u, 32u}) {  // tail block, main loop
                 clear_flags();
-                run(l, std::vector<float>(n, c.x));
+                run(l.unit, std::vector<float>(n, c.x));
                 EXPECT_EQ(flags() & c.raised, c.raised) << l.name << " x = " << c.x;
                 EXPECT_EQ(flags() & c.absent, 0u) << l.name << " x = " << c.x;
             }
@@ -269,7 +260,7 @@ TEST_F(Exp, TinyArgumentsRaiseNoUnderflow) {
     }
     for (const Level& l : kLevels) {
         clear_flags();
-        const std::vector<float> r = run(l, a);
+        const std::vector<float> r = run(l.unit, a);
         EXPECT_EQ(flags() & (kUnderflow | kDenormal), 0u) << l.name;
         for (size_t i = 0; i < a.size(); ++i) {
             ASSERT_TRUE(accurate(l.level, a[i], r[i])) << l.name << " x = " << std::hexfloat << a[i];
@@ -280,7 +271,7 @@ TEST_F(Exp, TinyArgumentsRaiseNoUnderflow) {
 TEST_F(Exp, FlushModeFlushesSubnormalResultsAndStillReportsThem) {
     vecmath_set_mode(VECMATH_MODE_FTZDAZ);
     for (const Level& l : kLevels) {
-        const std::vector<float> r = run(l, {-100.0f, from_bits(0x00400000), 1.0f});
+        const std::vector<float> r = run(l.unit, {-100.0f, from_bits(0x00400000), 1.0f});
         EXPECT_EQ(bits(r[0]), 0u) << l.name;
         EXPECT_TRUE(accurate(l.level, 0.0f, r[1])) << l.name;  // a subnormal input reads as 0
         ASSERT_EQ(reports_.size(), 1u) << l.name;
@@ -314,7 +305,7 @@ TEST_F(Exp, SampledAccuracyWithinEachLevelsBound) {
         a.push_back(from_bits(b));
     }
     for (const Level& l : kLevels) {
-        const std::vector<float> r = run(l, a);
+        const std::vector<float> r = run(l.unit, a);
         for (size_t i = 0; i < a.size(); ++i) {
             ASSERT_TRUE(accurate(l.level, a[i], r[i])) << l.name << " x = " << a[i];
         }

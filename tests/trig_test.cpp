@@ -89,15 +89,7 @@ float alone(const Level& l, float x) {
     return r;
 }
 
-class Trig : public FamilyTest {
-protected:
-    std::vector<float> run(const Level& l, const std::vector<float>& a) {
-        reports_.clear();
-        std::vector<float> r(a.size());
-        l.unit(static_cast<uint32_t>(a.size()), a.data(), r.data());
-        return r;
-    }
-};
+class Trig : public FamilyTest {};
 
 // Arguments of the ordinary path: tiny, small, around the quadrant edges, and up to 2^15.
 std::vector<float> ordinary_arguments() {
@@ -113,7 +105,7 @@ std::vector<float> ordinary_arguments() {
 TEST_F(Trig, ZerosGiveSignedZerosAndCosineOne) {
     for (const Level& l : kLevels) {
         SCOPED_TRACE(l.name);
-        const std::vector<float> r = run(l, {0.0f, -0.0f});
+        const std::vector<float> r = run(l.unit, {0.0f, -0.0f});
         if (l.parity == Parity::even) {
             EXPECT_EQ(bits(r[0]), bits(1.0f));
             EXPECT_EQ(bits(r[1]), bits(1.0f));
@@ -131,7 +123,7 @@ TEST_F(Trig, SymmetryIsExactOnTheOrdinaryPath) {
     for (size_t i = 0; i < a.size(); ++i) negated[i] = -a[i];
     for (const Level& l : kLevels) {
         SCOPED_TRACE(l.name);
-        const std::vector<float> r = run(l, a), s = run(l, negated);
+        const std::vector<float> r = run(l.unit, a), s = run(l.unit, negated);
         for (size_t i = 0; i < a.size(); ++i) {
             const float expected = l.parity == Parity::odd ? -r[i] : r[i];
             ASSERT_EQ(bits(s[i]), bits(expected)) << "x = " << a[i];
@@ -160,7 +152,7 @@ TEST_F(Trig, InfinitiesGiveNanWithOneDomainReportAndNansNone) {
             SCOPED_TRACE(std::string(l.name) + ": " + c.what);
             std::vector<float> a(40, 0.5f);
             a[21] = c.x;
-            const std::vector<float> r = run(l, a);
+            const std::vector<float> r = run(l.unit, a);
             EXPECT_TRUE(std::isnan(r[21]) && (bits(r[21]) & kQuietBit) != 0) << std::hex << bits(r[21]);
             if (c.status == 0) {
                 EXPECT_TRUE(reports_.empty());
@@ -203,7 +195,7 @@ TEST_F(Trig, MixedBlocksKeepEachLanesOwnPath) {
         for (size_t offset : {0u, 16u, 29u}) {  // main blocks, and across the tail
             std::vector<float> padded(offset, 0.75f);
             padded.insert(padded.end(), a.begin(), a.end());
-            const std::vector<float> r = run(l, padded);
+            const std::vector<float> r = run(l.unit, padded);
             ASSERT_EQ(reports_.size(), 1u);
             EXPECT_EQ(reports_[0].index, static_cast<int32_t>(offset + 1));
             EXPECT_EQ(reports_[0].status, 1);
@@ -235,7 +227,7 @@ TEST_F(Trig, BothSidesOfTheBoundAndTheLargeArgumentPath) {
             a.push_back(static_cast<float>(k * M_PI + M_PI / 2));
         }
         for (uint32_t b = bits(l.bound) - 40; b <= bits(l.bound) + 40; ++b) a.push_back(from_bits(b));
-        const std::vector<float> r = run(l, a);
+        const std::vector<float> r = run(l.unit, a);
         for (size_t i = 0; i < a.size(); ++i) {
             if (reference_holds(a[i])) {
                 EXPECT_TRUE(accurate(l, a[i], r[i])) << "x = " << a[i] << " -> " << r[i];
@@ -253,7 +245,7 @@ TEST_F(Trig, TangentNextToItsPoles) {
         if (std::string(l.fn) != "tan") continue;
         SCOPED_TRACE(l.name);
         const std::vector<float> a = {1.5707964f, 4.712389f, -1.5707964f, 1.6f, 1.5707963f * 101.0f};
-        const std::vector<float> r = run(l, a);
+        const std::vector<float> r = run(l.unit, a);
         for (size_t i = 0; i < a.size(); ++i) {
             const double exact = tan_reference(a[i]);
             EXPECT_TRUE(std::isfinite(r[i]));
@@ -313,7 +305,7 @@ TEST_F(Trig, StridedRemainderLoopSignalsOnQuietNan) {
         EXPECT_EQ(flags() & kInvalid, 0u);
         EXPECT_TRUE(std::isnan(r[0]));
         clear_flags();
-        run(l, std::vector<float>(3, kNan));
+        run(l.unit, std::vector<float>(3, kNan));
         EXPECT_EQ(flags() & kInvalid, 0u);
         EXPECT_TRUE(reports_.empty());
     }

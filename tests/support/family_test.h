@@ -67,6 +67,15 @@ protected:
         static_cast<std::vector<Report>*>(user)->push_back(
             {report->status, report->element, *element, report->name});
     }
+    // The unit-stride kernel over `a`, with the reports it made; an element it failed to write
+    // keeps the fill -7.
+    std::vector<float> run(Unit unit, const std::vector<float>& a) {
+        reports_.clear();
+        std::vector<float> r(a.size(), -7.0f);
+        unit(static_cast<uint32_t>(a.size()), a.data(), r.data());
+        return r;
+    }
+
     std::vector<Report> reports_;
     FpStateRestorer restorer_;
 };
@@ -89,9 +98,6 @@ inline bool within_level_bound(int level, float x, float got, double exact) {
 inline bool same(float got, float want) {
     return std::isnan(want) ? std::isnan(got) : bits(got) == bits(want);
 }
-
-using Unit = void (*)(uint32_t, const float*, float*);
-using Strided = void (*)(int32_t, const float*, int32_t, float*, int32_t);
 
 // kernel(-x) = -kernel(x) bit for bit, where kernel(x) is not a NaN.
 inline void expect_odd(Unit kernel, const std::vector<float>& x, const std::string& what) {
