@@ -111,8 +111,12 @@ TEST_F(CppLayer, SpansOfContainersComputeInPlaceToo) {
     std::vector<float> x = {4.0f, 9.0f, 0.25f}, y(3);
     vecmath::sqrt(x, y);
     EXPECT_EQ(y, (std::vector<float>{2.0f, 3.0f, 0.5f}));
+    // In place gives what the same level gives into another array (the balanced level's bits
+    // depend on the processor's reciprocal square root, so no fixed value is expected).
+    std::vector<float> apart(3);
+    vecmath::sqrt(y, apart, accuracy::balanced);
     vecmath::sqrt(y, y, accuracy::balanced);
-    EXPECT_EQ(y, (std::vector<float>{std::sqrt(2.0f), std::sqrt(3.0f), std::sqrt(0.5f)}));
+    EXPECT_EQ(y, apart);
 }
 #endif
 
