@@ -12,7 +12,6 @@
 #include <fstream>
 #include <limits>
 
-#include "entry/functions.h"
 #include "tables/invtrig_tables.h"
 #include "tables/trig_tables.h"
 #include "vecmath_records.h"
@@ -33,38 +32,10 @@ constexpr double kLibmvecUlp = 4.0;  // glibc documents its vector variants to 4
 // ---- References -------------------------------------------------------------------------------
 
 // The fractional part keeps the sign of x (frac(-3) = -0) and is a zero of that sign at infinity.
-double frac_reference(double x) {
-    return std::isinf(x) ? std::copysign(0.0, x) : std::copysign(x - std::trunc(x), x);
+template <class T>
+T fractional_part(T x) {
+    return std::isinf(x) ? std::copysign(T(0), x) : std::copysign(x - std::trunc(x), x);
 }
-double maskadd_reference(double x) { return std::fabs(x) + 0.0; }
-double inv_reference(double x) { return 1.0 / x; }
-double invsqrt_reference(double x) { return 1.0 / std::sqrt(x); }
-double invcbrt_reference(double x) { return 1.0 / std::cbrt(x); }
-
-double ceil_d(double x) { return std::ceil(x); }
-double floor_d(double x) { return std::floor(x); }
-double nearbyint_d(double x) { return std::nearbyint(x); }
-double round_d(double x) { return std::round(x); }
-double trunc_d(double x) { return std::trunc(x); }
-double sqrt_d(double x) { return std::sqrt(x); }
-double cbrt_d(double x) { return std::cbrt(x); }
-double exp_d(double x) { return std::exp(x); }
-double log_d(double x) { return std::log(x); }
-double log10_d(double x) { return std::log10(x); }
-double cos_d(double x) { return std::cos(x); }
-double sin_d(double x) { return std::sin(x); }
-double tan_d(double x) { return std::tan(x); }
-double acos_d(double x) { return std::acos(x); }
-double asin_d(double x) { return std::asin(x); }
-double atan_d(double x) { return std::atan(x); }
-double cosh_d(double x) { return std::cosh(x); }
-double sinh_d(double x) { return std::sinh(x); }
-double tanh_d(double x) { return std::tanh(x); }
-double erf_d(double x) { return std::erf(x); }
-double erfc_d(double x) { return std::erfc(x); }
-double acosh_d(double x) { return std::acosh(x); }
-double asinh_d(double x) { return std::asinh(x); }
-double atanh_d(double x) { return std::atanh(x); }
 
 // MPFR forms: the same mathematics at the precision of rop, with the sign conventions of the
 // library where MPFR's differ (frac at infinity, 1/sqrt(-0)).
@@ -91,11 +62,12 @@ int mpfr_invsqrt_r(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) {
     }
     return mpfr_rec_sqrt(r, x, rnd);
 }
-// 1/cbrt(x) through an intermediate carrying 64 more bits than the result.
-int mpfr_invcbrt_r(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) {
+// 1/f(x) through an intermediate carrying 64 more bits than the result.
+template <int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)>
+int mpfr_reciprocal_of(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) {
     mpfr_t c;
     mpfr_init2(c, mpfr_get_prec(r) + 64);
-    mpfr_cbrt(c, x, MPFR_RNDN);
+    f(c, x, MPFR_RNDN);
     int t = mpfr_ui_div(r, 1, c, rnd);
     mpfr_clear(c);
     return t;
@@ -108,7 +80,7 @@ bool power_of_two(float x, int* exponent) {
     return std::fabs(std::frexp(x, exponent)) == 0.5f;
 }
 // 1/x is a float exactly when x is a power of two.
-bool inv_exact(float x) {
+bool is_power_of_two(float x) {
     int e;
     return power_of_two(x, &e);
 }
@@ -117,14 +89,12 @@ bool sqrt_exact(float x) {
     const double y = static_cast<float>(std::sqrt(static_cast<double>(x)));
     return y * y == static_cast<double>(x);  // a 24-bit square is exact in double
 }
-// 1/sqrt(x) and 1/cbrt(x) are floats only for even, respectively multiple-of-three, powers of two.
-bool invsqrt_exact(float x) {
+// 1/sqrt(x) and 1/cbrt(x) (N = 2, 3) are floats only for the powers of two whose exponent is a
+// multiple of N; an even root needs a positive x.
+template <int N>
+bool reciprocal_root_exact(float x) {
     int e;
-    return x > 0.0f && power_of_two(x, &e) && (e - 1) % 2 == 0;
-}
-bool invcbrt_exact(float x) {
-    int e;
-    return power_of_two(x, &e) && (e - 1) % 3 == 0;
+    return (N % 2 == 1 || x > 0.0f) && power_of_two(x, &e) && (e - 1) % N == 0;
 }
 // cbrt(x) = y = m * 2^k with m odd is exact only if m^3 fits in 24 bits (m < 256); then y*y*y is
 // computed exactly in double.
@@ -142,10 +112,10 @@ bool cbrt_exact(float x) {
 // functions and their inverses are transcendental (Lindemann-Weierstrass), hence not floats; no
 // float value of erf or erfc at a non-zero float is known either.
 bool exact_at_zero(float x) { return x == 0.0f; }
-bool ln_exact(float x) { return x == 1.0f; }
-// acos(1) = acosh(1) = 0; at every other float these are transcendental.
+// ln(1) = acos(1) = acosh(1) = 0; at every other float these are transcendental.
 bool exact_at_one(float x) { return x == 1.0f; }
-bool log10_exact(float x) {
+// log10 is exact at the powers of ten that floats hold.
+bool power_of_ten(float x) {
     float power = 1.0f;
     for (int k = 0; k <= 10; ++k, power *= 10.0f)  // 10^10 = 2^10 * 5^10 is the last float power
         if (x == power) return true;
@@ -156,9 +126,10 @@ bool log10_exact(float x) {
 
 int no_status(float) { return VECMATH_STATUS_OK; }
 int pole_at_zero(float x) { return x == 0.0f ? VECMATH_STATUS_SINGULARITY : VECMATH_STATUS_OK; }
-int sqrt_status(float x) { return x < 0.0f ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK; }
-int invsqrt_status(float x) { return x < 0.0f ? VECMATH_STATUS_DOMAIN : pole_at_zero(x); }
-int log_status(float x) { return x < 0.0f ? VECMATH_STATUS_DOMAIN : pole_at_zero(x); }
+int domain_below_zero(float x) { return x < 0.0f ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK; }
+int domain_below_zero_pole_at_zero(float x) {
+    return x < 0.0f ? VECMATH_STATUS_DOMAIN : pole_at_zero(x);
+}
 // Only the infinities are outside the domain of the trigonometric functions.
 int trig_status(float x) { return std::isinf(x) ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK; }
 // Beyond [-1, 1], infinities included; a NaN is not reported.
@@ -189,39 +160,6 @@ int overflow_status(float x) {
     const bool overflows = std::isfinite(x) && std::isinf(static_cast<float>(f(static_cast<double>(x))));
     return overflows ? VECMATH_STATUS_OVERFLOW : VECMATH_STATUS_OK;
 }
-
-// ---- Scalar libm forms --------------------------------------------------------------------------
-
-float frac_f(float x) { return std::isinf(x) ? std::copysign(0.0f, x) : std::copysign(x - std::trunc(x), x); }
-float maskadd_f(float x) { return std::fabs(x) + 0.0f; }
-float inv_f(float x) { return 1.0f / x; }
-float invsqrt_f(float x) { return 1.0f / std::sqrt(x); }
-float invcbrt_f(float x) { return 1.0f / std::cbrt(x); }
-float ceil_f(float x) { return std::ceil(x); }
-float floor_f(float x) { return std::floor(x); }
-float nearbyint_f(float x) { return std::nearbyint(x); }
-float rint_f(float x) { return std::rint(x); }
-float round_f(float x) { return std::round(x); }
-float trunc_f(float x) { return std::trunc(x); }
-float sqrt_f(float x) { return std::sqrt(x); }
-float cbrt_f(float x) { return std::cbrt(x); }
-float exp_f(float x) { return std::exp(x); }
-float log_f(float x) { return std::log(x); }
-float log10_f(float x) { return std::log10(x); }
-float cos_f(float x) { return std::cos(x); }
-float sin_f(float x) { return std::sin(x); }
-float tan_f(float x) { return std::tan(x); }
-float acos_f(float x) { return std::acos(x); }
-float asin_f(float x) { return std::asin(x); }
-float atan_f(float x) { return std::atan(x); }
-float cosh_f(float x) { return std::cosh(x); }
-float sinh_f(float x) { return std::sinh(x); }
-float tanh_f(float x) { return std::tanh(x); }
-float erf_f(float x) { return std::erf(x); }
-float erfc_f(float x) { return std::erfc(x); }
-float acosh_f(float x) { return std::acosh(x); }
-float asinh_f(float x) { return std::asinh(x); }
-float atanh_f(float x) { return std::atanh(x); }
 
 // ---- Inputs where behaviour changes -------------------------------------------------------------
 
@@ -318,148 +256,33 @@ std::vector<float> erfc_thresholds() {
 }
 
 // The fast erf computes its polynomial in x^2 on every lane, also where the result is +-1 (|x| >= 21/8).
-const char* const kErfFastOverflow =
-    "its polynomial in x^2, evaluated also where the result saturates to +-1 (from 21/8 on), overflows "
-    "from |x| of about 195 on; the result is still exactly +-1";
+std::vector<FlagException> erf_fast_overflow() {
+    const char* const reason =
+        "its polynomial in x^2, evaluated also where the result saturates to +-1 (from 21/8 on), "
+        "overflows from |x| of about 195 on; the result is still exactly +-1";
+    return {{2, -INFINITY, -2.625f, kOverflow, reason}, {2, 2.625f, INFINITY, kOverflow, reason}};
+}
+// The reciprocal's vector bound and the last argument with a normal result.
+std::vector<float> inv_thresholds() {
+    const float inv_vector_bound = std::ldexp(2.0f - 3.0f / 4096.0f, 125);
+    return {inv_vector_bound, -inv_vector_bound, 1.0f / FLT_MAX};
+}
 
 const Domain kRoundingDomain = {-1000.0f, 1000.0f, false, true};
 const Domain kPositiveLog = {1e-30f, 1e30f, true, false};
 const Domain kSignedLog = {1e-30f, 1e30f, true, true};
 
-PeerSymbol sleef(const char* label, const char* symbol, double ulp) { return {label, kSleef, symbol, ulp}; }
-PeerSymbol libmvec(const char* symbol) { return {"libmvec", kLibmvec, symbol, kLibmvecUlp}; }
-
 std::vector<Function> make_catalog() {
-    const std::vector<float> rounding = rounding_thresholds();
-    const float inv_vector_bound = std::ldexp(2.0f - 3.0f / 4096.0f, 125);
     return {
-        {"ceil", true, true, ceil_d, mpfr_ceil_r, nullptr, no_status, ceil_f, rounding, kRoundingDomain,
-         {sleef("sleef", "Sleef_ceilf8_avx2", 0.0)}, {}},
-        {"floor", true, true, floor_d, mpfr_floor_r, nullptr, no_status, floor_f, rounding, kRoundingDomain,
-         {sleef("sleef", "Sleef_floorf8_avx2", 0.0)}, {}},
-        {"frac", true, true, frac_reference, mpfr_frac_r, nullptr, no_status, frac_f, rounding,
-         kRoundingDomain, {}, {}},
-        {"nearbyint", true, false, nearbyint_d, mpfr_rint_r, nullptr, no_status, nearbyint_f, rounding,
-         kRoundingDomain, {sleef("sleef", "Sleef_rintf8_avx2", 0.0)}, {}},
-        {"rint", true, true, nearbyint_d, mpfr_rint_r, nullptr, no_status, rint_f, rounding, kRoundingDomain,
-         {sleef("sleef", "Sleef_rintf8_avx2", 0.0)}, {}},
-        {"round", true, true, round_d, mpfr_round_r, nullptr, no_status, round_f, rounding, kRoundingDomain,
-         {sleef("sleef", "Sleef_roundf8_avx2", 0.0)}, {}},
-        {"trunc", true, true, trunc_d, mpfr_trunc_r, nullptr, no_status, trunc_f, rounding, kRoundingDomain,
-         {sleef("sleef", "Sleef_truncf8_avx2", 0.0)}, {}},
-        {"maskadd", true, false, maskadd_reference, mpfr_abs_r, nullptr, no_status, maskadd_f, {},
-         kRoundingDomain, {sleef("sleef", "Sleef_fabsf8_avx2", 0.0)}, {}},
-        {"inv", false, false, inv_reference, mpfr_inv_r, inv_exact, pole_at_zero, inv_f,
-         {inv_vector_bound, -inv_vector_bound, 1.0f / FLT_MAX}, kSignedLog, {}, {}},
-        {"sqrt", false, false, sqrt_d, mpfr_sqrt, sqrt_exact, sqrt_status, sqrt_f, {1.0f, 4.0f},
-         kPositiveLog,
-         {sleef("sleef-u05", "Sleef_sqrtf8_u05avx2", 0.5), sleef("sleef-u35", "Sleef_sqrtf8_u35avx2", 3.5),
-          sleef("sleef", "Sleef_sqrtf8_avx2", 0.5)},
-         {}},
-        {"invsqrt", false, false, invsqrt_reference, mpfr_invsqrt_r, invsqrt_exact, invsqrt_status,
-         invsqrt_f, {1.0f, 4.0f}, kPositiveLog, {}, {}},
-        {"cbrt", false, false, cbrt_d, mpfr_cbrt, cbrt_exact, no_status, cbrt_f, {1.0f, 8.0f}, kSignedLog,
-         {libmvec("_ZGVdN8v_cbrtf"), sleef("sleef-u10", "Sleef_cbrtf8_u10avx2", 1.0),
-          sleef("sleef-u35", "Sleef_cbrtf8_u35avx2", 3.5)},
-         {}},
-        {"invcbrt", false, false, invcbrt_reference, mpfr_invcbrt_r, invcbrt_exact, pole_at_zero,
-         invcbrt_f, {1.0f, 8.0f}, kSignedLog, {}, {}},
-        {"exp", false, false, exp_d, mpfr_exp, exact_at_zero, exp_status, exp_f, exp_thresholds(),
-         {-87.0f, 88.0f, false, false},
-         {libmvec("_ZGVdN8v_expf"), sleef("sleef-u10", "Sleef_expf8_u10avx2", 1.0)}, {}},
-        {"ln", false, false, log_d, mpfr_log, ln_exact, log_status, log_f, {1.0f}, kPositiveLog,
-         {libmvec("_ZGVdN8v_logf"), sleef("sleef-u10", "Sleef_logf8_u10avx2", 1.0),
-          sleef("sleef-u35", "Sleef_logf8_u35avx2", 3.5)},
-         {}},
-        {"log10", false, false, log10_d, mpfr_log10, log10_exact, log_status, log10_f, log10_thresholds(),
-         kPositiveLog,
-         {libmvec("_ZGVdN8v_log10f"), sleef("sleef-u10", "Sleef_log10f8_u10avx2", 1.0)}, {}},
-        {"cos", false, false, cos_d, mpfr_cos, exact_at_zero, trig_status, cos_f,
-         trig_thresholds(kCosBounds), kTrigDomain,
-         {libmvec("_ZGVdN8v_cosf"), sleef("sleef-u10", "Sleef_cosf8_u10avx2", 1.0),
-          sleef("sleef-u35", "Sleef_cosf8_u35avx2", 3.5)},
-         {}, kTrigMoreDomains, {32, 32, 8}},
-        {"sin", false, false, sin_d, mpfr_sin, exact_at_zero, trig_status, sin_f,
-         trig_thresholds(kSinBounds), kTrigDomain,
-         {libmvec("_ZGVdN8v_sinf"), sleef("sleef-u10", "Sleef_sinf8_u10avx2", 1.0),
-          sleef("sleef-u35", "Sleef_sinf8_u35avx2", 3.5)},
-         {}, kTrigMoreDomains, {8, 32, 8}},
-        {"tan", false, false, tan_d, mpfr_tan, exact_at_zero, trig_status, tan_f,
-         trig_thresholds(kTanBounds), kTrigDomain,
-         {libmvec("_ZGVdN8v_tanf"), sleef("sleef-u10", "Sleef_tanf8_u10avx2", 1.0),
-          sleef("sleef-u35", "Sleef_tanf8_u35avx2", 3.5)},
-         {}, kTrigMoreDomains, {32, 16, 32}},
-        {"acos", false, false, acos_d, mpfr_acos, exact_at_one, arcsine_status, acos_f, arcsine_thresholds(),
-         {-1.0f, 1.0f, false, false},
-         {libmvec("_ZGVdN8v_acosf"), sleef("sleef-u10", "Sleef_acosf8_u10avx2", 1.0),
-          sleef("sleef-u35", "Sleef_acosf8_u35avx2", 3.5)},
-         {}},
-        {"asin", false, false, asin_d, mpfr_asin, exact_at_zero, arcsine_status, asin_f, arcsine_thresholds(),
-         {-1.0f, 1.0f, false, false},
-         {libmvec("_ZGVdN8v_asinf"), sleef("sleef-u10", "Sleef_asinf8_u10avx2", 1.0),
-          sleef("sleef-u35", "Sleef_asinf8_u35avx2", 3.5)},
-         {}},
-        {"atan", false, false, atan_d, mpfr_atan, exact_at_zero, no_status, atan_f, atan_thresholds(),
-         {1e-3f, 1e3f, true, true},
-         {libmvec("_ZGVdN8v_atanf"), sleef("sleef-u10", "Sleef_atanf8_u10avx2", 1.0),
-          sleef("sleef-u35", "Sleef_atanf8_u35avx2", 3.5)},
-         {}},
-        // The arguments whose results are finite and below every level's vector bound.
-        {"cosh", false, false, cosh_d, mpfr_cosh, exact_at_zero, overflow_status<cosh_d>, cosh_f,
-         cosh_sinh_thresholds(), {-87.0f, 87.0f, false, false},
-         {libmvec("_ZGVdN8v_coshf"), sleef("sleef-u10", "Sleef_coshf8_u10avx2", 1.0),
-          sleef("sleef-u35", "Sleef_coshf8_u35avx2", 3.5)},
-         {}},
-        {"sinh", false, false, sinh_d, mpfr_sinh, exact_at_zero, overflow_status<sinh_d>, sinh_f,
-         cosh_sinh_thresholds(), {-87.0f, 87.0f, false, false},
-         {libmvec("_ZGVdN8v_sinhf"), sleef("sleef-u10", "Sleef_sinhf8_u10avx2", 1.0),
-          sleef("sleef-u35", "Sleef_sinhf8_u35avx2", 3.5)},
-         {}},
-        {"tanh", false, false, tanh_d, mpfr_tanh, exact_at_zero, no_status, tanh_f, tanh_thresholds(),
-         {-10.0f, 10.0f, false, false},
-         {libmvec("_ZGVdN8v_tanhf"), sleef("sleef-u10", "Sleef_tanhf8_u10avx2", 1.0),
-          sleef("sleef-u35", "Sleef_tanhf8_u35avx2", 3.5)},
-         {}},
-        {"erf", false, false, erf_d, mpfr_erf, exact_at_zero, no_status, erf_f, erf_thresholds(),
-         {-4.0f, 4.0f, false, false},
-         {libmvec("_ZGVdN8v_erff"), sleef("sleef-u10", "Sleef_erff8_u10avx2", 1.0)},
-         {}, {}, {},
-         {{2, -INFINITY, -2.625f, kOverflow, kErfFastOverflow}, {2, 2.625f, INFINITY, kOverflow, kErfFastOverflow}}},
-        {"erfc", false, false, erfc_d, mpfr_erfc, exact_at_zero, erfc_status, erfc_f, erfc_thresholds(),
-         {-4.0f, 9.0f, false, false},
-         {libmvec("_ZGVdN8v_erfcf"), sleef("sleef-u15", "Sleef_erfcf8_u15avx2", 1.5)}, {}},
-        {"acosh", false, false, acosh_d, mpfr_acosh, exact_at_one, acosh_status, acosh_f,
-         invhyp_thresholds({1.0f}), {1.0f, 1e30f, true, false},
-         {libmvec("_ZGVdN8v_acoshf"), sleef("sleef-u10", "Sleef_acoshf8_u10avx2", 1.0)}, {}},
-        {"asinh", false, false, asinh_d, mpfr_asinh, exact_at_zero, no_status, asinh_f,
-         invhyp_thresholds({}), kSignedLog,
-         {libmvec("_ZGVdN8v_asinhf"), sleef("sleef-u10", "Sleef_asinhf8_u10avx2", 1.0)}, {}},
-        {"atanh", false, false, atanh_d, mpfr_atanh, exact_at_zero, atanh_status, atanh_f,
-         invhyp_thresholds({1.0f, -1.0f, 0.5f, -0.5f}), {-0.9999f, 0.9999f, false, false},
-         {libmvec("_ZGVdN8v_atanhf"), sleef("sleef-u10", "Sleef_atanhf8_u10avx2", 1.0)}, {}},
+#include "catalog_rows.inc"
     };
 }
 
 }  // namespace
 
-// A function's entry record: its position in the library's record list.
-int record_of(std::string_view name) {
-    static constexpr std::string_view records[] = {
-#define VECMATH_RECORD_NAME(fn) #fn,
-        VECMATH_FUNCTIONS(VECMATH_RECORD_NAME)
-#undef VECMATH_RECORD_NAME
-    };
-    for (int r = 0; r < static_cast<int>(std::size(records)); ++r)
-        if (records[r] == name) return r;
-    std::fprintf(stderr, "catalog: no record for '%.*s'\n", static_cast<int>(name.size()), name.data());
-    std::abort();
-}
-
 const std::vector<Function>& catalog() {
     static const std::vector<Function> functions = [] {
-        std::vector<Function> list = make_catalog();
-        for (Function& f : list) f.record = record_of(f.name);
-        return list;
+        return make_catalog();
     }();
     return functions;
 }

@@ -7,13 +7,16 @@ set -eu
 cd "$(dirname "$0")/../.."
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
-generated="src/tables src/entry/entry_list.inc include/vecmath_records.h"
+generated="src/tables src/entry/functions.h src/entry/entry_list.inc src/entry/entry_words.inc
+  src/kernels/kernels.h src/kernels/common/level_blocks.h include/vecmath_records.h
+  include/vecmath.h include/vecmath.hpp python/src/ufuncs.c tools/catalog/catalog_rows.inc
+  tests/support/functions.h"
 
 before=$(mktemp -d)
 trap 'rm -rf "$before"' EXIT
 # shellcheck disable=SC2086
 tar -cf "$before/files.tar" $generated
-for generator in tools/gen/entry_list.py tools/gen/*_tables.py; do
+for generator in tools/gen/registry.py tools/gen/*_tables.py; do
     "$python" "$generator"
 done
 mkdir "$before/files" "$before/regenerated"

@@ -35,7 +35,7 @@ inline __m256 signed_or_nan(__m256 r, __m256 x) {
     return _mm256_or_ps(r, _mm256_or_ps(sign_of(x), _mm256_cmp_ps(x, x, _CMP_UNORD_Q)));
 }
 
-struct ErfFast : KernelLevel<Function::erf, 2, 16, 8> {
+struct ErfFast : KernelLevel<Function::erf, Level::fast> {
     static __m256 eval(__m256 x) {
         using K = tables::erf_a2;
         const __m256 s = _mm256_fmadd_ps(x, x, splat(K::s_floor));
@@ -49,7 +49,7 @@ struct ErfFast : KernelLevel<Function::erf, 2, 16, 8> {
 // Row 0 serves y <= 1/256 with A = 0 and B = 2/sqrt(pi); for y <= D, where d^2/3 is below the
 // single's precision, the d^2 terms are dropped (their products would fall below the normal range
 // for the smallest y and raise underflow).
-struct ErfBalanced : KernelLevel<Function::erf, 0, 16, 32> {
+struct ErfBalanced : KernelLevel<Function::erf, Level::balanced> {
     static __m256 eval(__m256 x) {
         using K = tables::erf_a0;
         const __m256 y = clamped_magnitude(x, K::clamp);
@@ -73,7 +73,7 @@ struct ErfBalanced : KernelLevel<Function::erf, 0, 16, 32> {
 // gives erf(x_k) to about 2^-29. That is too little to tell on which side of 1 - 2^-25, where erf
 // starts rounding to 1, erf lies close to it: the rows from 3.916 on (where 1 - erf < 0.55 2^-24)
 // all give 1.
-struct ErfAccurate : KernelLevel<Function::erf, 1, 32, 32> {
+struct ErfAccurate : KernelLevel<Function::erf, Level::accurate> {
     static __m256 eval(__m256 x) {
         using K = tables::erf_a1;
         const __m256 y = clamped_magnitude(x, K::clamp);

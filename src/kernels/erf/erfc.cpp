@@ -157,8 +157,8 @@ inline __m256 reflected(__m256 x, __m256 g, float scale) {
                            as_float(_mm256_srli_epi32(as_int(sign), 1)));
 }
 
-template <class K, uint32_t Level, uint32_t UnitBlock, int32_t StridedBlock>
-struct ErfcLevel : KernelLevel<Function::erfc, Level, UnitBlock, StridedBlock> {
+template <class K, Level L>
+struct ErfcLevel : KernelLevel<Function::erfc, L> {
     // Ordered: false for x >= T, +inf and NaN.
     static __m256 special(__m256 x) { return _mm256_cmp_ps(x, splat(K::T), _CMP_NLT_UQ); }
     static int32_t special_value(const float* in, float* out) { return erfc_special(in, out); }
@@ -179,11 +179,11 @@ inline __m256 erfc_from_plain_rows(__m256 x) {
     return reflected(x, _mm256_fnmadd_ps(b, d, row.first), K::K);
 }
 
-struct ErfcFast : ErfcLevel<tables::erfc_a2, 2, 16, 32> {
+struct ErfcFast : ErfcLevel<tables::erfc_a2, Level::fast> {
     static __m256 eval(__m256 x) { return erfc_from_plain_rows<tables::erfc_a2>(x); }
 };
 
-struct ErfcBalanced : ErfcLevel<tables::erfc_a0, 0, 16, 32> {
+struct ErfcBalanced : ErfcLevel<tables::erfc_a0, Level::balanced> {
     static __m256 eval(__m256 x) { return erfc_from_plain_rows<tables::erfc_a0>(x); }
 };
 
@@ -192,7 +192,7 @@ struct ErfcBalanced : ErfcLevel<tables::erfc_a0, 0, 16, 32> {
 // g = A - B d - B v, where h = A - B d is rounded and its error herr = B d - (A - h) is exact
 // (A - h is, by Sterbenz's lemma), so g = h - (B v + herr) is rounded essentially once. y is raised
 // to LOW = 2^-26 (erfc rounds to 1 below it), which keeps d^3 normal.
-struct ErfcAccurate : ErfcLevel<tables::erfc_a1, 1, 16, 32> {
+struct ErfcAccurate : ErfcLevel<tables::erfc_a1, Level::accurate> {
     static __m256 eval(__m256 x) {
         using K = tables::erfc_a1;
         const __m256 y = clamped_magnitude(x, K::clamp);

@@ -100,8 +100,8 @@ int32_t single_precision_exp(const float* in, float* out) {
 }
 
 // What levels 2 and 0 share: blocking, special-lane test, quiet range mode and the routine.
-template <class K, uint32_t Level, int32_t StridedBlock>
-struct SinglePrecisionLevel : KernelLevel<Function::exp, Level, 32, StridedBlock> {
+template <class K, Level L>
+struct SinglePrecisionLevel : KernelLevel<Function::exp, L> {
     static __m256 special(__m256 x) { return beyond_vector_bound<K>(x); }
     static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
         return settle_quiet_range<K>(mode, x, y, lanes);
@@ -111,7 +111,7 @@ struct SinglePrecisionLevel : KernelLevel<Function::exp, Level, 32, StridedBlock
     }
 };
 
-struct ExpLevel2 : SinglePrecisionLevel<exp_a2, 2, 8> {
+struct ExpLevel2 : SinglePrecisionLevel<exp_a2, Level::fast> {
     static __m256 eval(__m256 x) {
         using K = exp_a2;
         const ExpReduction e = reduce_exp(ordinary_lanes_only(x, special(x)), K::L, K::S, K::C);
@@ -119,7 +119,7 @@ struct ExpLevel2 : SinglePrecisionLevel<exp_a2, 2, 8> {
     }
 };
 
-struct ExpLevel0 : SinglePrecisionLevel<exp_a0, 0, 32> {
+struct ExpLevel0 : SinglePrecisionLevel<exp_a0, Level::balanced> {
     static __m256 eval(__m256 x) {
         using K = exp_a0;
         const ExpReduction e =
@@ -130,7 +130,7 @@ struct ExpLevel0 : SinglePrecisionLevel<exp_a0, 0, 32> {
 
 // ---- level 1 -------------------------------------------------------------------------------
 
-struct ExpLevel1 : KernelLevel<Function::exp, 1, 32, 8> {
+struct ExpLevel1 : KernelLevel<Function::exp, Level::accurate> {
     // bits(u) = bits(S4) + k: j = k mod 4 in bits 0-1, which is all the in-lane permutation
     // reads of its index, and 127 + m in bits 2-10, which the shift by 21 moves into the
     // exponent field. t = 2^m hi is exact; hi (1 + lo) (1 + r + ...) = t (1 + q) to about 2^-28

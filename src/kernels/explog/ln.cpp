@@ -30,8 +30,8 @@ namespace {
 template <class T>
 int32_t ln_special(const float* in, float* out);
 
-template <class T, uint32_t Level, int32_t StridedBlock>
-struct LnFormula : KernelLevel<Function::ln, Level, 32, StridedBlock> {
+template <class T, Level L>
+struct LnFormula : KernelLevel<Function::ln, L> {
     static __m256 eval(__m256 x) {
         const ExponentMantissa s = split_exponent_mantissa(x, T::split, T::mantissa_mask, T::one);
         const __m256 e = _mm256_cvtepi32_ps(s.exponent);
@@ -96,9 +96,9 @@ int32_t ln_special(const float* in, float* out) {
     return kStatusDomain;
 }
 
-using LnFast = LnFormula<tables::ln_a2, 2, 8>;
-using LnBalanced = LnFormula<tables::ln_a0, 0, 8>;
-using LnAccurate = LnFormula<tables::ln_a1, 1, 32>;
+using LnFast = LnFormula<tables::ln_a2, Level::fast>;
+using LnBalanced = LnFormula<tables::ln_a0, Level::balanced>;
+using LnAccurate = LnFormula<tables::ln_a1, Level::accurate>;
 
 }  // namespace
 }  // namespace vecmath

@@ -38,8 +38,8 @@ namespace {
 template <class T, bool Fused>
 int32_t log10_special(const float* in, float* out);
 
-template <class T, uint32_t Level, uint32_t UnitBlock, int32_t StridedBlock>
-struct Log10Frame : KernelLevel<Function::log10, Level, UnitBlock, StridedBlock> {
+template <class T, Level L>
+struct Log10Frame : KernelLevel<Function::log10, L> {
     // x < smallest normal, or not x <= largest finite (so NaN too).
     static __m256 special(__m256 x) {
         return _mm256_or_ps(_mm256_cmp_ps(x, splat(T::T_lo), _CMP_LT_OQ),
@@ -47,7 +47,7 @@ struct Log10Frame : KernelLevel<Function::log10, Level, UnitBlock, StridedBlock>
     }
 };
 
-struct Log10Fast : Log10Frame<tables::log10_a2, 2, 32, 8> {
+struct Log10Fast : Log10Frame<tables::log10_a2, Level::fast> {
     using T = tables::log10_a2;
     static int32_t special_value(const float* in, float* out) { return log10_special<T, true>(in, out); }
 
@@ -58,7 +58,7 @@ struct Log10Fast : Log10Frame<tables::log10_a2, 2, 32, 8> {
     }
 };
 
-struct Log10Balanced : Log10Frame<tables::log10_a0, 0, 16, 16> {
+struct Log10Balanced : Log10Frame<tables::log10_a0, Level::balanced> {
     using T = tables::log10_a0;
     static int32_t special_value(const float* in, float* out) { return log10_special<T, true>(in, out); }
 
@@ -86,7 +86,7 @@ inline __m256 rows_in_lanes(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) 
     return _mm256_set_m128(load_rows(c, d), load_rows(a, b));
 }
 
-struct Log10Accurate : Log10Frame<tables::log10_a1, 1, 32, 32> {
+struct Log10Accurate : Log10Frame<tables::log10_a1, Level::accurate> {
     using T = tables::log10_a1;
     static int32_t special_value(const float* in, float* out);
 

@@ -72,23 +72,23 @@ int32_t cosh_routine(const float* in, float* out) {
     return kStatusOk;
 }
 
-template <class K, uint32_t Level, int32_t StridedBlock>
-struct CoshOnGrid : KernelLevel<Function::cosh, Level, 32, StridedBlock> {
+template <class K, Level L>
+struct CoshOnGrid : KernelLevel<Function::cosh, L> {
     // bits(a) >= bound: the bound itself goes to the routine.
     static __m256 special(__m256 x) {
         return as_float(_mm256_cmpgt_epi32(as_int(magnitude(x)), splat(K::bound - 1)));
     }
     static __m256 eval(__m256 x) {
         const GridPoint g = grid_point<K>(cosh_argument<K>(x));
-        return combine<K, Level>(g, g.cosh_g, g.sinh_g);
+        return combine<K, L>(g, g.cosh_g, g.sinh_g);
     }
     static int32_t special_value(const float* in, float* out) { return cosh_routine<K>(in, out); }
 };
 
-using CoshFast = CoshOnGrid<tables::cosh_a2, 2, 16>;
-using CoshBalanced = CoshOnGrid<tables::cosh_a0, 0, 16>;
+using CoshFast = CoshOnGrid<tables::cosh_a2, Level::fast>;
+using CoshBalanced = CoshOnGrid<tables::cosh_a0, Level::balanced>;
 
-struct CoshAccurate : KernelLevel<Function::cosh, 1, 16, 32> {
+struct CoshAccurate : KernelLevel<Function::cosh, Level::accurate> {
     using K = tables::cosh_a1;
     static __m256 special(__m256 x) {
         return as_float(_mm256_cmpgt_epi32(as_int(magnitude(x)), splat(K::bound)));

@@ -61,9 +61,9 @@ inline GridPoint grid_point(__m256 a) {
 //   level 2: sinh r = r o(r^2), cosh r = 1 + r^2 e(r^2):  lead + r (slope o + r lead e)
 //   level 0: sinh r = r + r^3 o(r^2) with r exact, cosh r - 1 = r^2 e(r^2):
 //            lead + (sh slope + lead ch)
-template <class K, uint32_t Level>
+template <class K, Level L>
 inline __m256 combine(const GridPoint& g, __m256 lead, __m256 slope) {
-    if constexpr (Level == 2) {
+    if constexpr (L == Level::fast) {
         const __m256 o = horner(K::o, g.r2);
         const __m256 e = horner(K::e, g.r2);
         return _mm256_fmadd_ps(

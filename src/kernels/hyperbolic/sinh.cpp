@@ -102,25 +102,25 @@ int32_t sinh_routine(const float* in, float* out) {
     return kStatusOk;
 }
 
-template <class K, uint32_t Level>
-struct SinhOnGrid : KernelLevel<Function::sinh, Level, 32, 32> {
+template <class K, Level L>
+struct SinhOnGrid : KernelLevel<Function::sinh, L> {
     // bits(a) > bound: the bound itself stays in the vector path.
     static __m256 special(__m256 x) {
         return as_float(_mm256_cmpgt_epi32(as_int(magnitude(x)), splat(K::bound)));
     }
     static __m256 eval(__m256 x) {
         const GridPoint g = grid_point<K>(sinh_argument<K>(x));
-        __m256 y = combine<K, Level>(g, g.sinh_g, g.cosh_g);
-        if constexpr (Level == 2) y = _mm256_fmadd_ps(g.r, splat(K::nudge), y);
+        __m256 y = combine<K, L>(g, g.sinh_g, g.cosh_g);
+        if constexpr (L == Level::fast) y = _mm256_fmadd_ps(g.r, splat(K::nudge), y);
         return with_sign_of(x, y);
     }
     static int32_t special_value(const float* in, float* out) { return sinh_routine<K>(in, out); }
 };
 
-using SinhFast = SinhOnGrid<tables::sinh_a2, 2>;
-using SinhBalanced = SinhOnGrid<tables::sinh_a0, 0>;
+using SinhFast = SinhOnGrid<tables::sinh_a2, Level::fast>;
+using SinhBalanced = SinhOnGrid<tables::sinh_a0, Level::balanced>;
 
-struct SinhAccurate : KernelLevel<Function::sinh, 1, 16, 16> {
+struct SinhAccurate : KernelLevel<Function::sinh, Level::accurate> {
     using K = tables::sinh_a1;
     static __m256 special(__m256 x) {
         return as_float(_mm256_cmpgt_epi32(as_int(magnitude(x)), splat(K::bound)));

@@ -84,8 +84,8 @@ int32_t tanh_special(const float* in, float* out) {
     return kStatusOk;
 }
 
-template <class K, uint32_t Level, uint32_t UnitBlock, int32_t StridedBlock, int N>
-struct TanhLevel : KernelLevel<Function::tanh, Level, UnitBlock, StridedBlock> {
+template <class K, Level L, int N>
+struct TanhLevel : KernelLevel<Function::tanh, L> {
     // The masked pattern beyond 2^127 (1 + 1/16) (level 1: 1 + 1/4), infinities and NaNs.
     static __m256 special(__m256 x) {
         const __m256i t = _mm256_and_si256(as_int(x), splat(K::pattern_mask));
@@ -95,9 +95,9 @@ struct TanhLevel : KernelLevel<Function::tanh, Level, UnitBlock, StridedBlock> {
     static int32_t special_value(const float* in, float* out) { return tanh_special(in, out); }
 };
 
-using TanhFast = TanhLevel<tables::tanh_a2, 2, 32, 32, 4>;
-using TanhBalanced = TanhLevel<tables::tanh_a0, 0, 32, 32, 4>;
-using TanhAccurate = TanhLevel<tables::tanh_a1, 1, 16, 16, 8>;
+using TanhFast = TanhLevel<tables::tanh_a2, Level::fast, 4>;
+using TanhBalanced = TanhLevel<tables::tanh_a0, Level::balanced, 4>;
+using TanhAccurate = TanhLevel<tables::tanh_a1, Level::accurate, 8>;
 
 }  // namespace
 }  // namespace vecmath

@@ -71,13 +71,13 @@ inline Argument argument_with_tail(__m256 x) {
     return {v, _mm256_add_ps(_mm256_add_ps(rl, _mm256_sub_ps(t1, v)), t1_error)};
 }
 
-template <class T, uint32_t Level>
-struct AcoshLevel : KernelLevel<Function::acosh, Level, 32, 32> {
+template <class T, Level L>
+struct AcoshLevel : KernelLevel<Function::acosh, L> {
     static __m256 eval(__m256 x) {
         // Every x <= 1 becomes 1 + 2^-23, +inf KMAX, a NaN one of the two.
         const __m256 held = held_within(x, T::above_one, T::KMAX);
         const __m256 ordinary = held_within(x, T::above_one, T::LBIG);
-        const Argument arg = Level == 1 ? argument_with_tail<T>(ordinary) : rounded_argument<T>(ordinary);
+        const Argument arg = L == Level::accurate ? argument_with_tail<T>(ordinary) : rounded_argument<T>(ordinary);
         const LargeRange range{_mm256_cmp_ps(held, splat(T::LBIG), _CMP_GE_OQ),
                                _mm256_mul_ps(held, splat(T::H))};
         return log1p_pair<T>(arg.v, arg.vl, range);
@@ -112,9 +112,9 @@ struct AcoshLevel : KernelLevel<Function::acosh, Level, 32, 32> {
     }
 };
 
-using AcoshFast = AcoshLevel<tables::acosh_a2, 2>;
-using AcoshBalanced = AcoshLevel<tables::acosh_a0, 0>;
-using AcoshAccurate = AcoshLevel<tables::acosh_a1, 1>;
+using AcoshFast = AcoshLevel<tables::acosh_a2, Level::fast>;
+using AcoshBalanced = AcoshLevel<tables::acosh_a0, Level::balanced>;
+using AcoshAccurate = AcoshLevel<tables::acosh_a1, Level::accurate>;
 
 }  // namespace
 }  // namespace vecmath

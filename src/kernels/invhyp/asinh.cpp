@@ -64,8 +64,8 @@ inline Argument asinh_argument(__m256 a) {
     return {v, _mm256_add_ps(wl, _mm256_add_ps(w, _mm256_sub_ps(a, v)))};
 }
 
-template <class T, uint32_t Level>
-struct AsinhLevel : KernelLevel<Function::asinh, Level, 32, 32> {
+template <class T, Level L>
+struct AsinhLevel : KernelLevel<Function::asinh, L> {
     static __m256 eval(__m256 x) {
         const __m256 a = magnitude(x);
         const __m256 ordinary = held_within(a, T::TT, T::LBIG);
@@ -81,9 +81,9 @@ struct AsinhLevel : KernelLevel<Function::asinh, Level, 32, 32> {
     static int32_t special_value(const float* in, float* out) { return asinh_f32_special(in, out); }
 };
 
-using AsinhFast = AsinhLevel<tables::asinh_a2, 2>;
-using AsinhBalanced = AsinhLevel<tables::asinh_a0, 0>;
-using AsinhAccurate = AsinhLevel<tables::asinh_a1, 1>;
+using AsinhFast = AsinhLevel<tables::asinh_a2, Level::fast>;
+using AsinhBalanced = AsinhLevel<tables::asinh_a0, Level::balanced>;
+using AsinhAccurate = AsinhLevel<tables::asinh_a1, Level::accurate>;
 
 }  // namespace
 }  // namespace vecmath

@@ -30,8 +30,8 @@
 namespace vecmath {
 namespace {
 
-template <class T, uint32_t Level>
-struct AtanhLevel : KernelLevel<Function::atanh, Level, 32, 32> {
+template <class T, Level L>
+struct AtanhLevel : KernelLevel<Function::atanh, L> {
     static __m256 eval(__m256 x) {
         const __m256 one = splat(T::one), mask = as_float(splat(T::MSKR));
         const __m256 a = magnitude(x);
@@ -80,9 +80,9 @@ struct AtanhLevel : KernelLevel<Function::atanh, Level, 32, 32> {
     }
 };
 
-using AtanhFast = AtanhLevel<tables::atanh_a2, 2>;
-using AtanhBalanced = AtanhLevel<tables::atanh_a0, 0>;
-using AtanhAccurate = AtanhLevel<tables::atanh_a1, 1>;
+using AtanhFast = AtanhLevel<tables::atanh_a2, Level::fast>;
+using AtanhBalanced = AtanhLevel<tables::atanh_a0, Level::balanced>;
+using AtanhAccurate = AtanhLevel<tables::atanh_a1, Level::accurate>;
 
 }  // namespace
 }  // namespace vecmath

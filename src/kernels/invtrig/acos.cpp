@@ -65,8 +65,8 @@ inline __m256 outside_domain_or_nan(__m256 x) {
     return _mm256_cmp_ps(s, splat(K::bound), _CMP_NGE_UQ);
 }
 
-template <class K, class T, uint32_t Level>
-struct AcosLevel : KernelLevel<Function::acos, Level, 16, 32> {
+template <class K, class T, Level L>
+struct AcosLevel : KernelLevel<Function::acos, L> {
     static __m256 special(__m256 x) { return outside_domain_or_nan<K>(x); }
     static int32_t special_value(const float* in, float* out) {
         return arccosine_routine<T>(in, out);
@@ -80,9 +80,9 @@ struct AcosLevel : KernelLevel<Function::acos, Level, 16, 32> {
         const __m256 s = _mm256_or_ps(a, sign_mask);
         const __m256 sign = _mm256_and_ps(x, sign_mask);
         const ArcsineReduction red = reduce_arcsine<K>(a);
-        const __m256 factor = odd_factor<K, Level>(red.z);
+        const __m256 factor = odd_factor<K, L>(red.z);
         const __m256 zero = _mm256_setzero_ps();
-        if constexpr (Level == 1) {
+        if constexpr (L == Level::accurate) {
             // In the orientation of the result: u + (u - g) factor with u = +-s or +-sh and g the
             // root's tail (0 in the small lanes), added to cH + cL (pi/2, pi or 0).
             const RootHeadTail w = root_head_tail<K>(red);
@@ -96,7 +96,7 @@ struct AcosLevel : KernelLevel<Function::acos, Level, 16, 32> {
                                              _mm256_add_ps(_mm256_sub_ps(cL, g), E));
             return _mm256_add_ps(S, t);
         } else {
-            const __m256 v = select(red.large, s, root<K, Level, Root::plus>(red));
+            const __m256 v = select(red.large, s, root<K, L, Root::plus>(red));
             const __m256 u = _mm256_xor_ps(v, sign);
             const __m256 A = select(red.large, splat(K::P2), select(x, zero, splat(K::PI)));
             return _mm256_add_ps(A, _mm256_fmadd_ps(u, factor, u));
@@ -104,9 +104,9 @@ struct AcosLevel : KernelLevel<Function::acos, Level, 16, 32> {
     }
 };
 
-using AcosFast = AcosLevel<tables::acos_a2, tables::acos_a2_special, 2>;
-using AcosBalanced = AcosLevel<tables::acos_a0, tables::acos_a0_special, 0>;
-using AcosAccurate = AcosLevel<tables::acos_a1, tables::acos_a1_special, 1>;
+using AcosFast = AcosLevel<tables::acos_a2, tables::acos_a2_special, Level::fast>;
+using AcosBalanced = AcosLevel<tables::acos_a0, tables::acos_a0_special, Level::balanced>;
+using AcosAccurate = AcosLevel<tables::acos_a1, tables::acos_a1_special, Level::accurate>;
 
 }  // namespace
 }  // namespace vecmath

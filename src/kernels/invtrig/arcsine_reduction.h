@@ -62,12 +62,12 @@ inline ArcsineReduction reduce_arcsine(__m256 a) {
 enum class Root { plus, minus };
 
 // W = 2 sqrt(y) (or -W) refined to first order (level 2) or second order (level 0).
-template <class K, uint32_t Level, Root sign>
+template <class K, Level L, Root sign>
 inline __m256 root(const ArcsineReduction& s) {
     const __m256 R0 = _mm256_mul_ps(s.r, s.Y);
     const __m256 e = _mm256_fmsub_ps(R0, s.r, splat(K::two));  // r^2 Y - 2, R0 rounded once
     __m256 k;
-    if constexpr (Level == 2) {
+    if constexpr (L == Level::fast) {
         k = splat(K::k1);
     } else {
         k = _mm256_fmadd_ps(splat(K::k2), e, splat(K::k1));
@@ -95,9 +95,9 @@ inline RootHeadTail root_head_tail(const ArcsineReduction& s) {
 
 // The odd part's factor: asin(v) = v + v * factor. Level 2: p(z); levels 0 and 1: z P(z) with P
 // as two linear pairs joined by z^2 and one Horner step.
-template <class K, uint32_t Level>
+template <class K, Level L>
 inline __m256 odd_factor(__m256 z) {
-    if constexpr (Level == 2) {
+    if constexpr (L == Level::fast) {
         return horner(K::c, z);
     } else {
         return _mm256_mul_ps(z, horner(K::c, z));

@@ -52,8 +52,8 @@ inline __m256 outside_domain(__m256 x) {
     return _mm256_cmp_ps(splat(K::bound), magnitude(x), _CMP_LT_OQ);
 }
 
-template <class K, class T, uint32_t Level>
-struct AsinLevel : KernelLevel<Function::asin, Level, 16, 32> {
+template <class K, class T, Level L>
+struct AsinLevel : KernelLevel<Function::asin, L> {
     static __m256 special(__m256 x) { return outside_domain<K>(x); }
     static int32_t special_value(const float* in, float* out) {
         return arcsine_routine<T>(in, out);
@@ -63,8 +63,8 @@ struct AsinLevel : KernelLevel<Function::asin, Level, 16, 32> {
         const __m256 a = magnitude_or_nan(x, special(x));
         const __m256 sign = _mm256_and_ps(x, as_float(splat(kSignBit)));
         const ArcsineReduction s = reduce_arcsine<K>(a);
-        const __m256 factor = odd_factor<K, Level>(s.z);
-        if constexpr (Level == 1) {
+        const __m256 factor = odd_factor<K, L>(s.z);
+        if constexpr (L == Level::accurate) {
             const RootHeadTail w = root_head_tail<K>(s);
             const __m256 p2h = splat(K::P2H);
             const __m256 H = _mm256_sub_ps(p2h, w.sh);
@@ -75,16 +75,16 @@ struct AsinLevel : KernelLevel<Function::asin, Level, 16, 32> {
             const __m256 tail = select(s.large, a, T_large);
             return _mm256_xor_ps(_mm256_add_ps(head, _mm256_fmadd_ps(mu, factor, tail)), sign);
         } else {
-            const __m256 v = select(s.large, a, root<K, Level, Root::minus>(s));
+            const __m256 v = select(s.large, a, root<K, L, Root::minus>(s));
             const __m256 t = _mm256_fmadd_ps(v, factor, v);
             return _mm256_xor_ps(_mm256_add_ps(_mm256_and_ps(s.large, splat(K::P2)), t), sign);
         }
     }
 };
 
-using AsinFast = AsinLevel<tables::asin_a2, tables::asin_a2_special, 2>;
-using AsinBalanced = AsinLevel<tables::asin_a0, tables::asin_a0_special, 0>;
-using AsinAccurate = AsinLevel<tables::asin_a1, tables::asin_a1_special, 1>;
+using AsinFast = AsinLevel<tables::asin_a2, tables::asin_a2_special, Level::fast>;
+using AsinBalanced = AsinLevel<tables::asin_a0, tables::asin_a0_special, Level::balanced>;
+using AsinAccurate = AsinLevel<tables::asin_a1, tables::asin_a1_special, Level::accurate>;
 
 }  // namespace
 }  // namespace vecmath

@@ -103,7 +103,7 @@ int32_t arctangent_routine(const float* in, float* out) {
 
 // ---- levels 2 and 0 -------------------------------------------------------------------------
 
-template <class K, uint32_t Level>
+template <class K, Level L>
 inline __m256 arctangent_by_reciprocal(__m256 x) {
     const __m256 a = magnitude(x);
     const __m256 sign = _mm256_and_ps(x, as_float(splat(kSignBit)));
@@ -113,7 +113,7 @@ inline __m256 arctangent_by_reciprocal(__m256 x) {
     const __m256 clamped = as_float(_mm256_min_epi32(
         _mm256_max_epi32(as_int(a), as_int(one)), as_int(splat(K::clamp))));
     __m256 minus_reciprocal;
-    if constexpr (Level == 2) {
+    if constexpr (L == Level::fast) {
         const __m256 r = _mm256_rcp_ps(clamped);
         minus_reciprocal = _mm256_mul_ps(r, _mm256_fmsub_ps(r, clamped, splat(K::two)));
     } else {
@@ -125,7 +125,7 @@ inline __m256 arctangent_by_reciprocal(__m256 x) {
     // w, whose tiny result must raise underflow; w (1 + u (...)) would be exact there, 1 + u (...)
     // rounding to 1.
     __m256 factor;
-    if constexpr (Level == 2) {
+    if constexpr (L == Level::fast) {
         factor = _mm256_mul_ps(u, horner<1>(K::d, u));
     } else {
         factor = _mm256_mul_ps(u, horner<1>(K::e, u));
@@ -134,8 +134,8 @@ inline __m256 arctangent_by_reciprocal(__m256 x) {
     return _mm256_xor_ps(_mm256_add_ps(C, _mm256_fmadd_ps(w, factor, w)), sign);
 }
 
-struct AtanFast : KernelLevel<Function::atan, 2, 16, 8> {
-    static __m256 eval(__m256 x) { return arctangent_by_reciprocal<tables::atan_a2, 2>(x); }
+struct AtanFast : KernelLevel<Function::atan, Level::fast> {
+    static __m256 eval(__m256 x) { return arctangent_by_reciprocal<tables::atan_a2, Level::fast>(x); }
     static __m256 special(__m256 x) {
         return as_float(_mm256_cmpeq_epi32(as_int(magnitude(x)), splat(tables::atan_a2::infinity)));
     }
@@ -145,13 +145,13 @@ struct AtanFast : KernelLevel<Function::atan, 2, 16, 8> {
 };
 
 // No special lanes, no routine, no reports.
-struct AtanBalanced : KernelLevel<Function::atan, 0, 16, 16> {
-    static __m256 eval(__m256 x) { return arctangent_by_reciprocal<tables::atan_a0, 0>(x); }
+struct AtanBalanced : KernelLevel<Function::atan, Level::balanced> {
+    static __m256 eval(__m256 x) { return arctangent_by_reciprocal<tables::atan_a0, Level::balanced>(x); }
 };
 
 // ---- level 1 ----------------------------------------------------------------------------------
 
-struct AtanAccurate : KernelLevel<Function::atan, 1, 32, 32> {
+struct AtanAccurate : KernelLevel<Function::atan, Level::accurate> {
     using K = tables::atan_a1;
 
     // |x| = inf or NaN: the pattern of |x| at least that of inf.

@@ -49,16 +49,16 @@ int32_t cube_root_special(const float* in, float* out) {
     return kStatusOk;
 }
 
-template <class T, uint32_t Level>
-struct CbrtLevel : KernelLevel<Function::cbrt, Level, 32, 32> {
+template <class T, Level L>
+struct CbrtLevel : KernelLevel<Function::cbrt, L> {
     static __m256 special(__m256 x) { return outside_normals(x); }
-    static __m256 eval(__m256 x) { return cube_root_formula<Root::cube, T, Level>(x, special(x)); }
+    static __m256 eval(__m256 x) { return cube_root_formula<Root::cube, T, L>(x, special(x)); }
     static int32_t special_value(const float* in, float* out) { return cube_root_special<T>(in, out); }
 };
 
-using CbrtFast = CbrtLevel<tables::cbrt_a2, 2>;
-using CbrtBalanced = CbrtLevel<tables::cbrt_a0, 0>;
-using CbrtAccurate = CbrtLevel<tables::cbrt_a1, 1>;
+using CbrtFast = CbrtLevel<tables::cbrt_a2, Level::fast>;
+using CbrtBalanced = CbrtLevel<tables::cbrt_a0, Level::balanced>;
+using CbrtAccurate = CbrtLevel<tables::cbrt_a1, Level::accurate>;
 
 }  // namespace
 }  // namespace vecmath

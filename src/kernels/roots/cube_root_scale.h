@@ -49,10 +49,10 @@ inline CubeRootParts cube_root_parts(__m256 x, __m256 special, const float* reci
 
 // The vector formula of every level of both functions, A corrected by r P(r): A + P(r) (r A) at
 // levels 2 and 0; at level 1 the table holds A as a head and a tail, A + (A_lo + P(r) (r A)).
-template <Root kind, class T, uint32_t Level>
+template <Root kind, class T, Level L>
 inline __m256 cube_root_formula(__m256 x, __m256 special) {
     const CubeRootParts c = cube_root_parts<kind>(x, special, T::reciprocal);
-    if constexpr (Level == 1) {
+    if constexpr (L == Level::accurate) {
         const FloatPairs root = float_pairs(T::root, _mm256_slli_epi32(c.root_index, 3));
         const __m256 a = _mm256_mul_ps(c.scale, root.head);
         const __m256 a_lo = _mm256_mul_ps(c.scale, root.tail);

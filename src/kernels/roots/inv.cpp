@@ -27,8 +27,8 @@ inline __m256 outside_approximation_range(__m256 x) {
 
 // The routine of every level: the correctly rounded quotient, a pole at zero. Under the flush
 // mode the comparison reads a subnormal as zero, as the division does.
-template <uint32_t Level, uint32_t UnitBlock>
-struct InvLevel : KernelLevel<Function::inv, Level, UnitBlock, 4> {
+template <Level L>
+struct InvLevel : KernelLevel<Function::inv, L> {
     static int32_t special_value(const float* in, float* out) {
         const float x = *in;
         *out = 1.0f / x;
@@ -36,7 +36,7 @@ struct InvLevel : KernelLevel<Function::inv, Level, UnitBlock, 4> {
     }
 };
 
-struct InvFast : InvLevel<2, 16> {
+struct InvFast : InvLevel<Level::fast> {
     static __m256 eval(__m256 x) { return _mm256_rcp_ps(x); }
     static __m256 special(__m256 x) { return outside_approximation_range<tables::inv_a2>(x); }
 };
@@ -44,7 +44,7 @@ struct InvFast : InvLevel<2, 16> {
 // Special lanes start from a quiet NaN instead of the approximation: 0 * inf in the Newton step
 // (x = 0, subnormal or infinite) would otherwise raise invalid for a result that has no such
 // exception.
-struct InvBalanced : InvLevel<0, 16> {
+struct InvBalanced : InvLevel<Level::balanced> {
     static __m256 eval(__m256 x) {
         const __m256 y0 = _mm256_or_ps(_mm256_rcp_ps(x), special(x));
         const __m256 e = _mm256_fnmadd_ps(x, y0, splat(1.0f));
@@ -53,7 +53,7 @@ struct InvBalanced : InvLevel<0, 16> {
     static __m256 special(__m256 x) { return outside_approximation_range<tables::inv_a0>(x); }
 };
 
-struct InvAccurate : InvLevel<1, 8> {
+struct InvAccurate : InvLevel<Level::accurate> {
     static __m256 eval(__m256 x) { return _mm256_div_ps(splat(1.0f), x); }
     // Ordered: true for +-0 (and for subnormals when they read as zero), never for NaN.
     static __m256 special(__m256 x) { return _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_EQ_OQ); }

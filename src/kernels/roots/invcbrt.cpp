@@ -65,20 +65,20 @@ int32_t reciprocal_cube_root_special(const float* in, float* out) {
     return kStatusOk;
 }
 
-template <class T, uint32_t Level>
-struct InvcbrtLevel : KernelLevel<Function::invcbrt, Level, 32, 32> {
+template <class T, Level L>
+struct InvcbrtLevel : KernelLevel<Function::invcbrt, L> {
     static __m256 special(__m256 x) { return outside_normals(x); }
     static __m256 eval(__m256 x) {
-        return cube_root_formula<Root::reciprocal_cube, T, Level>(x, special(x));
+        return cube_root_formula<Root::reciprocal_cube, T, L>(x, special(x));
     }
     static int32_t special_value(const float* in, float* out) {
         return reciprocal_cube_root_special<T>(in, out);
     }
 };
 
-using InvcbrtFast = InvcbrtLevel<tables::invcbrt_a2, 2>;
-using InvcbrtBalanced = InvcbrtLevel<tables::invcbrt_a0, 0>;
-using InvcbrtAccurate = InvcbrtLevel<tables::invcbrt_a1, 1>;
+using InvcbrtFast = InvcbrtLevel<tables::invcbrt_a2, Level::fast>;
+using InvcbrtBalanced = InvcbrtLevel<tables::invcbrt_a0, Level::balanced>;
+using InvcbrtAccurate = InvcbrtLevel<tables::invcbrt_a1, Level::accurate>;
 
 }  // namespace
 }  // namespace vecmath

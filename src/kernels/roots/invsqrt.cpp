@@ -78,15 +78,15 @@ int32_t reciprocal_square_root_special(const float* in, float* out) {
     return kStatusOk;
 }
 
-template <class T, uint32_t Level, uint32_t StridedBlock>
-struct InvsqrtLevel : KernelLevel<Function::invsqrt, Level, 32, StridedBlock> {
+template <class T, Level L>
+struct InvsqrtLevel : KernelLevel<Function::invsqrt, L> {
     static __m256 special(__m256 x) { return outside_positive_normals(x); }
     static int32_t special_value(const float* in, float* out) {
         return reciprocal_square_root_special<T>(in, out);
     }
 };
 
-struct InvsqrtAccurate : InvsqrtLevel<tables::invsqrt_a1, 1, 8> {
+struct InvsqrtAccurate : InvsqrtLevel<tables::invsqrt_a1, Level::accurate> {
     static __m256 eval(__m256 x) {
         using T = tables::invsqrt_a1;
         const __m256 y0 = quiet_seed(x);
@@ -97,7 +97,7 @@ struct InvsqrtAccurate : InvsqrtLevel<tables::invsqrt_a1, 1, 8> {
     }
 };
 
-struct InvsqrtBalanced : InvsqrtLevel<tables::invsqrt_a0, 0, 4> {
+struct InvsqrtBalanced : InvsqrtLevel<tables::invsqrt_a0, Level::balanced> {
     static __m256 eval(__m256 x) {
         using T = tables::invsqrt_a0;
         const __m256 y0 = quiet_seed(x);

@@ -91,19 +91,19 @@ int32_t square_root_special(const float* in, float* out) {
     return kStatusOk;
 }
 
-template <class T, uint32_t Level, uint32_t StridedBlock>
-struct SqrtLevel : KernelLevel<Function::sqrt, Level, 32, StridedBlock> {
+template <class T, Level L>
+struct SqrtLevel : KernelLevel<Function::sqrt, L> {
     static __m256 special(__m256 x) { return outside_positive_normals(x); }
     static int32_t special_value(const float* in, float* out) {
         return square_root_special<T>(in, out);
     }
 };
 
-struct SqrtFast : SqrtLevel<tables::sqrt_a2, 2, 4> {
+struct SqrtFast : SqrtLevel<tables::sqrt_a2, Level::fast> {
     static __m256 eval(__m256 x) { return _mm256_mul_ps(x, quiet_seed(x)); }
 };
 
-struct SqrtBalanced : SqrtLevel<tables::sqrt_a0, 0, 4> {
+struct SqrtBalanced : SqrtLevel<tables::sqrt_a0, Level::balanced> {
     static __m256 eval(__m256 x) {
         const __m256 y0 = quiet_seed(x);
         const __m256 s = _mm256_mul_ps(x, y0);
@@ -114,7 +114,7 @@ struct SqrtBalanced : SqrtLevel<tables::sqrt_a0, 0, 4> {
     }
 };
 
-struct SqrtAccurate : SqrtLevel<tables::sqrt_a1, 1, 16> {
+struct SqrtAccurate : SqrtLevel<tables::sqrt_a1, Level::accurate> {
     static __m256 eval(__m256 x) {
         using T = tables::sqrt_a1;
         const __m256 y0 = quiet_seed(x);

@@ -15,7 +15,7 @@ namespace {
 // The signed zeros of the routine, indexed by the sign bit of the input.
 constexpr double kSignedZero[2] = {+0.0, -0.0};
 
-struct Frac : KernelLevel<Function::frac, 1, 16, 16> {
+struct Frac : KernelLevel<Function::frac, Level::accurate> {
     // Infinite lanes subtract 0 instead of t: inf - inf would raise invalid for a result the
     // routine gives exactly.
     static __m256 eval(__m256 x) {

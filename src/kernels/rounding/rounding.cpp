@@ -19,8 +19,8 @@ constexpr int kNearestEven = 0, kDown = 1, kUp = 2, kTowardZero = 3;
 constexpr int kFromMxcsr = 4, kNoInexact = 8;
 
 // One exact kernel serves all three levels of the record (rint has a level-0 copy).
-template <Function Fn, int Immediate, uint32_t Level = 1, int StridedBlock = 2>
-struct Rounding : KernelLevel<Fn, Level, 32, StridedBlock> {
+template <Function Fn, int Immediate, Level L = Level::accurate>
+struct Rounding : KernelLevel<Fn, L> {
     static __m256 eval(__m256 x) { return _mm256_round_ps(x, Immediate); }
 };
 
@@ -29,7 +29,7 @@ struct Floor : Rounding<Function::floor, kDown> {};
 struct Nearbyint : Rounding<Function::nearbyint, kNearestEven | kNoInexact> {};
 struct Rint : Rounding<Function::rint, kFromMxcsr> {};
 // rint's level-0 kernel: the same instruction behind its own entry word.
-struct RintLevel0 : Rounding<Function::rint, kFromMxcsr, 0> {};
+struct RintLevel0 : Rounding<Function::rint, kFromMxcsr, Level::balanced> {};
 struct Trunc : Rounding<Function::trunc, kTowardZero> {};
 
 // Half away from zero: t = nearest-even(|x|) and d = |x| - t lie in [-0.5, 0.5] with d exact;
@@ -37,7 +37,7 @@ struct Trunc : Rounding<Function::trunc, kTowardZero> {};
 // (d = -0.5) are already away from zero. OR-ing the sign back keeps round(-0.3) = -0.
 // For |x| = inf, d would be inf - inf and raise invalid for an exact result, so t is only
 // subtracted in finite lanes (d = inf there, quiet comparisons raise nothing on NaN lanes).
-struct Round : KernelLevel<Function::round, 1, 32, 8> {
+struct Round : KernelLevel<Function::round, Level::accurate> {
     static __m256 eval(__m256 x) {
         const __m256 sign_bit = as_float(splat(kSignBit));
         const __m256 s = _mm256_and_ps(x, sign_bit);
@@ -54,7 +54,7 @@ struct Round : KernelLevel<Function::round, 1, 32, 8> {
 // maskadd computes (x AND M) + C. With M clearing the sign bit and C = +0 it is the absolute
 // value that also quiets signalling NaNs (raising invalid for them) and, under the flush mode,
 // reads subnormals as zero, like every arithmetic function of the library.
-struct Maskadd : KernelLevel<Function::maskadd, 1, 16, 2> {
+struct Maskadd : KernelLevel<Function::maskadd, Level::accurate> {
     static constexpr int32_t kMask = kMagnitudeMask;
     static constexpr float kAddend = 0.0f;
     static __m256 eval(__m256 x) {

@@ -54,9 +54,8 @@ inline __m256 large_sine_cosine(__m256 x) {
     return _mm256_add_ps(h2, low);
 }
 
-template <Fn F, class K, uint32_t Level, uint32_t UnitBlock, int32_t StridedBlock>
-struct SineCosine : KernelLevel<F == Fn::sine ? Function::sin : Function::cos, Level, UnitBlock,
-                                StridedBlock> {
+template <Fn F, class K, Level L>
+struct SineCosine : KernelLevel<F == Fn::sine ? Function::sin : Function::cos, L> {
     static constexpr bool kTiny = F == Fn::sine;
 
     static __m256 special(__m256 x) { return outside_ordinary_range<K, kTiny>(x); }
@@ -67,7 +66,7 @@ struct SineCosine : KernelLevel<F == Fn::sine ? Function::sin : Function::cos, L
         const Quotient q = quotient<F, K>(t);
         __m256 sign = parity_sign(q);
         if constexpr (F == Fn::sine) sign = _mm256_xor_ps(sign, _mm256_and_ps(x, as_float(splat(kSignBit))));
-        if constexpr (Level == 1) {
+        if constexpr (L == Level::accurate) {
             const Doubles td = widen(t), nd = widen(q.nf);
             const auto sine_of_r = [](__m256d t, __m256d nf) {
                 const __m256d r = reduced_in_double<K, true>(t, nf);
@@ -81,7 +80,7 @@ struct SineCosine : KernelLevel<F == Fn::sine ? Function::sin : Function::cos, L
             const __m256 r2 = _mm256_mul_ps(r, r);
             const __m256 rs = _mm256_xor_ps(r, sign);
             __m256 result;
-            if constexpr (Level == 2) {
+            if constexpr (L == Level::fast) {
                 result = _mm256_fmadd_ps(_mm256_mul_ps(rs, r2), horner<1>(K::c, r2),
                                          _mm256_mul_ps(rs, splat(K::c[0])));
             } else {
@@ -100,12 +99,12 @@ struct SineCosine : KernelLevel<F == Fn::sine ? Function::sin : Function::cos, L
     static int32_t special_value(const float* in, float* out) { return trig_special<K>(in, out); }
 };
 
-using SinFast = SineCosine<Fn::sine, tables::sin_a2, 2, 32, 8>;
-using SinBalanced = SineCosine<Fn::sine, tables::sin_a0, 0, 32, 8>;
-using SinAccurate = SineCosine<Fn::sine, tables::sin_a1, 1, 16, 32>;
-using CosFast = SineCosine<Fn::cosine, tables::cos_a2, 2, 32, 8>;
-using CosBalanced = SineCosine<Fn::cosine, tables::cos_a0, 0, 32, 32>;
-using CosAccurate = SineCosine<Fn::cosine, tables::cos_a1, 1, 32, 32>;
+using SinFast = SineCosine<Fn::sine, tables::sin_a2, Level::fast>;
+using SinBalanced = SineCosine<Fn::sine, tables::sin_a0, Level::balanced>;
+using SinAccurate = SineCosine<Fn::sine, tables::sin_a1, Level::accurate>;
+using CosFast = SineCosine<Fn::cosine, tables::cos_a2, Level::fast>;
+using CosBalanced = SineCosine<Fn::cosine, tables::cos_a0, Level::balanced>;
+using CosAccurate = SineCosine<Fn::cosine, tables::cos_a1, Level::accurate>;
 
 }  // namespace
 }  // namespace vecmath::trig

@@ -48,15 +48,15 @@ inline TangentRow tangent_row(__m256i j) {
 inline __m256 cut(__m256 v, int32_t mask) { return _mm256_and_ps(v, as_float(splat(mask))); }
 
 // tan(a_j + R) for |x| beyond L, signed at the end.
-template <class K, uint32_t Level>
+template <class K, Level L>
 inline __m256 large_tangent(__m256 x) {
     const __m256 v = magnitude(x);
-    const LargeReduction reduction = reduce_large<K, Level != 1>(v);
+    const LargeReduction reduction = reduce_large<K, L != Level::accurate>(v);
     const TangentRow row = tangent_row<K>(reduction.j);
     const __m256* f = row.f;
     const __m256 one = splat(K::ONE);
     __m256 result;
-    if constexpr (Level == 2) {
+    if constexpr (L == Level::fast) {
         const __m256 r = _mm256_add_ps(reduction.r_lo, reduction.r_hi);
         // The pole term: the reciprocal estimate of F0 - R and one Newton step.
         const __m256 d = _mm256_sub_ps(f[0], r);
@@ -69,7 +69,7 @@ inline __m256 large_tangent(__m256 x) {
         const __m256 a2 = _mm256_fmadd_ps(r, f[9], f[8]);
         const __m256 b = _mm256_fmadd_ps(a2, _mm256_mul_ps(r, r), a1);
         result = _mm256_add_ps(pole, _mm256_fmadd_ps(r, b, a0));
-    } else if constexpr (Level == 0) {
+    } else if constexpr (L == Level::balanced) {
         const __m256 r = _mm256_add_ps(reduction.r_lo, reduction.r_hi);
         // The distance F0 + F1 - R as a head Dh of 12 bits and a tail dlo.
         const __m256 d = _mm256_sub_ps(f[0], r);
@@ -126,17 +126,17 @@ inline __m256 large_tangent(__m256 x) {
     return _mm256_xor_ps(result, _mm256_and_ps(x, as_float(splat(kSignBit))));
 }
 
-template <class K, uint32_t Level, uint32_t UnitBlock, int32_t StridedBlock>
-struct Tangent : KernelLevel<Function::tan, Level, UnitBlock, StridedBlock> {
+template <class K, Level L>
+struct Tangent : KernelLevel<Function::tan, L> {
     static __m256 special(__m256 x) { return outside_ordinary_range<K, true>(x); }
     static __m256 tail_special(__m256 x) { return outside_ordinary_range_signalling<K, true>(x); }
 
     static __m256 eval(__m256 x) {
         const __m256 t = ordinary_magnitude(x, special(x));
-        const Quotient q = Level == 1 ? quotient_unfused<K>(t) : quotient<Fn::tangent, K>(t);
+        const Quotient q = L == Level::accurate ? quotient_unfused<K>(t) : quotient<Fn::tangent, K>(t);
         // (-1)^N and the sign of x: -Q/P for an odd N, and tan(-x) = -tan(x).
         const __m256 sign = _mm256_xor_ps(parity_sign(q), _mm256_and_ps(x, as_float(splat(kSignBit))));
-        if constexpr (Level == 1) {
+        if constexpr (L == Level::accurate) {
             // Even N: bit 0 of N moved to the sign bit leaves zero; the mask widened to doubles.
             const __m256i even = _mm256_cmpeq_epi32(as_int(parity_sign(q)), _mm256_setzero_si256());
             const __m256d even_low = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(even)));
@@ -167,7 +167,7 @@ struct Tangent : KernelLevel<Function::tan, Level, UnitBlock, StridedBlock> {
             const __m256 num = _mm256_blendv_ps(p, qr, odd);
             const __m256 den = _mm256_blendv_ps(qr, p, odd);
             __m256 result;
-            if constexpr (Level == 2) {
+            if constexpr (L == Level::fast) {
                 const __m256 y0 = _mm256_rcp_ps(den);
                 const __m256 y1 = _mm256_mul_ps(y0, _mm256_fnmadd_ps(y0, den, splat(K::TWO)));
                 result = _mm256_mul_ps(num, y1);
@@ -179,14 +179,14 @@ struct Tangent : KernelLevel<Function::tan, Level, UnitBlock, StridedBlock> {
     }
 
     static uint32_t settle_in_vector(uint32_t, __m256 x, __m256& y, uint32_t lanes) {
-        return settle_trig_lanes<K, true>(x, y, lanes, large_tangent<K, Level>);
+        return settle_trig_lanes<K, true>(x, y, lanes, large_tangent<K, L>);
     }
     static int32_t special_value(const float* in, float* out) { return trig_special<K>(in, out); }
 };
 
-using TanFast = Tangent<tables::tan_a2, 2, 16, 32>;
-using TanBalanced = Tangent<tables::tan_a0, 0, 16, 32>;
-using TanAccurate = Tangent<tables::tan_a1, 1, 16, 16>;
+using TanFast = Tangent<tables::tan_a2, Level::fast>;
+using TanBalanced = Tangent<tables::tan_a0, Level::balanced>;
+using TanAccurate = Tangent<tables::tan_a1, Level::accurate>;
 
 }  // namespace
 }  // namespace vecmath::trig

@@ -1,0 +1,271 @@
+"""The registry: every fact about every function of the library, written once.
+
+A function's record is its position in FUNCTIONS (record 232 + k is the strided form of record
+k). tools/gen/registry.py turns this table into everything that lists the functions: the entry
+list and the entry table's words, the kernels' declarations and block sizes, the public
+prototypes of vecmath.h and the wrappers of vecmath.hpp, the NumPy package's ufunc list, the
+instruments' catalog rows and the tests' table of entry points and routines. Nothing else lists
+the functions by hand.
+
+Levels are named as the entry words hold them: word 0 balanced, word 1 accurate, word 2 fast.
+
+A row:
+  name, summary       the public name and a few words for the headers and the ufunc docstrings
+  levels              per level, the kernel that serves it: own(unit, strided) for a kernel of
+                      the level's own with its block sizes (elements per main-loop iteration, unit
+                      stride and strided), or same_as(level) for another level's kernel
+  routine             the special-value routines: PER_LEVEL (<fn>_f32_a<L>_special), SHARED (one
+                      <fn>_f32_special for every level), NONE, or a set of the levels that have one
+  exact               every result representable (the rounding family); inexact_when_not_integral:
+                      raises inexact exactly for the non-integral inputs
+  formula             the function as a C++ expression in x of a floating type T: the double
+                      reference of the accuracy tool and the scalar loop of the benchmark (float)
+  mpfr                the MPFR reference, a function (rop, op, rnd) -> int
+  exact_result        true where an inexact function's value is a float (None: never)
+  status              the status the library must report for an input
+  thresholds          the inputs where the function's behaviour changes
+  domain              the benchmark's inputs: uniform in [lo, hi], or log-uniform over |x| in
+                      [lo, hi] (log=True), with random signs (signed=True); more_domains: further
+                      named input sets the benchmark times separately
+  peers               the peer libraries' eight-lane versions
+  exceptions, flag_exceptions
+                      the documented departures of a level from the default bounds and flag rule
+  signalling_tail_block  "strided": the strided remainder loop tests with a signalling comparison
+The catalog fields are C++ expressions evaluated in tools/catalog/catalog.cpp, where the helpers
+they name live.
+"""
+from dataclasses import dataclass, field
+
+BALANCED, ACCURATE, FAST = 0, 1, 2
+LEVEL_NAMES = {BALANCED: "balanced", ACCURATE: "accurate", FAST: "fast"}
+# The documented bounds of the levels, unless a row says otherwise.
+BOUNDS = {BALANCED: "at most 4 ULP", ACCURATE: "at most 1 ULP", FAST: "relative error at most 2^-11"}
+EXACT_BOUND = "exact"
+
+STRIDED_BASE = 232
+RECORDS = 440
+
+
+@dataclass(frozen=True)
+class Own:
+    unit: int
+    strided: int
+
+
+@dataclass(frozen=True)
+class SameAs:
+    level: int
+
+
+def own(unit, strided):
+    return Own(unit, strided)
+
+
+def same_as(level):
+    return SameAs(level)
+
+
+PER_LEVEL, SHARED, NONE = "per_level", "shared", "none"
+
+
+@dataclass(frozen=True)
+class Peer:
+    label: str
+    library: str
+    symbol: str
+    claimed_ulp: float
+
+
+def libmvec(symbol):
+    return Peer("libmvec", "kLibmvec", symbol, 4.0)  # glibc documents its vector variants to 4 ULP
+
+
+def sleef(label, symbol, ulp):
+    return Peer(label, "kSleef", symbol, ulp)
+
+
+def sleef_classes(fn, *classes):
+    """SLEEF's AVX2 variants of fn in the named accuracy classes ("u10" is 1.0 ULP)."""
+    return [sleef(f"sleef-{c}", f"Sleef_{fn}f8_{c}avx2", int(c[1:]) / 10) for c in classes]
+
+
+@dataclass
+class Function:
+    name: str
+    summary: str
+    levels: dict
+    routine: object
+    formula: str
+    mpfr: str
+    status: str
+    domain: str
+    thresholds: str = "{}"
+    exact: bool = False
+    inexact_when_not_integral: bool = False
+    exact_result: str = None
+    peers: list = field(default_factory=list)
+    exceptions: str = "{}"
+    more_domains: str = "{}"
+    signalling_tail_block: str = "{}"
+    flag_exceptions: str = "{}"
+
+    def kernel(self, level):
+        """The level whose kernel serves `level`."""
+        source = self.levels[level]
+        return source.level if isinstance(source, SameAs) else level
+
+    def blocks(self, level):
+        return self.levels[self.kernel(level)]
+
+    def routine_of(self, level):
+        """The special-value routine's name for `level`, or None."""
+        if self.routine == NONE:
+            return None
+        if self.routine == SHARED:
+            return f"{self.name}_f32_special"
+        levels = {BALANCED, ACCURATE, FAST} if self.routine == PER_LEVEL else self.routine
+        served = self.kernel(level)
+        return f"{self.name}_f32_a{served}_special" if served in levels else None
+
+    def bound(self, level):
+        return EXACT_BOUND if self.exact else BOUNDS[level]
+
+
+def rounding(name, summary, formula, mpfr, strided=2, unit=32, peers=(), integral_inexact=True,
+             routine=NONE):
+    """An exact function: one kernel (level 1's) serves every level."""
+    return Function(name, summary,
+                    levels={ACCURATE: own(unit, strided), BALANCED: same_as(ACCURATE),
+                            FAST: same_as(ACCURATE)},
+                    routine=routine, formula=formula, mpfr=mpfr, status="no_status",
+                    domain="kRoundingDomain", thresholds="rounding_thresholds()", exact=True,
+                    inexact_when_not_integral=integral_inexact, peers=list(peers))
+
+
+def each(balanced, accurate, fast):
+    """Each level its own kernel, blocks as (unit, strided)."""
+    return {BALANCED: own(*balanced), ACCURATE: own(*accurate), FAST: own(*fast)}
+
+
+TRIG_PEERS = lambda fn: [libmvec(f"_ZGVdN8v_{fn}f")] + sleef_classes(fn, "u10", "u35")
+
+FUNCTIONS = [
+    rounding("ceil", "smallest integer >= x", "std::ceil(x)", "mpfr_ceil_r",
+             peers=[sleef("sleef", "Sleef_ceilf8_avx2", 0.0)]),
+    rounding("floor", "largest integer <= x", "std::floor(x)", "mpfr_floor_r",
+             peers=[sleef("sleef", "Sleef_floorf8_avx2", 0.0)]),
+    rounding("frac", "x - trunc(x), with the sign of x", "fractional_part(x)", "mpfr_frac_r",
+             unit=16, strided=16, routine=PER_LEVEL),
+    rounding("nearbyint", "nearest integer, ties to even; no inexact flag", "std::nearbyint(x)",
+             "mpfr_rint_r", integral_inexact=False,
+             peers=[sleef("sleef", "Sleef_rintf8_avx2", 0.0)]),
+    # Level 0 has a copy of level 1's kernel, which behaves exactly like it; fast takes level 1's.
+    Function("rint", "nearest integer, ties to even; inexact flag",
+             levels={BALANCED: own(32, 2), ACCURATE: own(32, 2), FAST: same_as(ACCURATE)},
+             routine=NONE, formula="std::rint(x)", mpfr="mpfr_rint_r", status="no_status",
+             domain="kRoundingDomain", thresholds="rounding_thresholds()", exact=True,
+             inexact_when_not_integral=True, peers=[sleef("sleef", "Sleef_rintf8_avx2", 0.0)]),
+    rounding("round", "nearest integer, ties away from zero", "std::round(x)", "mpfr_round_r",
+             strided=8, peers=[sleef("sleef", "Sleef_roundf8_avx2", 0.0)]),
+    rounding("trunc", "integer part, toward zero", "std::trunc(x)", "mpfr_trunc_r",
+             peers=[sleef("sleef", "Sleef_truncf8_avx2", 0.0)]),
+    rounding("maskadd", "|x| + 0: sign cleared, signalling NaNs quieted", "std::fabs(x) + T(0)",
+             "mpfr_abs_r", unit=16, integral_inexact=False, routine=NONE,
+             peers=[sleef("sleef", "Sleef_fabsf8_avx2", 0.0)]),
+    Function("inv", "1/x", each((16, 4), (8, 4), (16, 4)), PER_LEVEL, "T(1) / x",
+             "mpfr_inv_r", "pole_at_zero", "kSignedLog", thresholds="inv_thresholds()",
+             exact_result="is_power_of_two"),
+    Function("sqrt", "square root", each((32, 4), (32, 16), (32, 4)), PER_LEVEL, "std::sqrt(x)",
+             "mpfr_sqrt", "domain_below_zero", "kPositiveLog", thresholds="{1.0f, 4.0f}",
+             exact_result="sqrt_exact",
+             peers=sleef_classes("sqrt", "u05", "u35") + [sleef("sleef", "Sleef_sqrtf8_avx2", 0.5)]),
+    # The fast level takes the balanced kernel: one Newton step, far inside the fast bound and
+    # cheaper than the accurate level.
+    Function("invsqrt", "1/sqrt(x)",
+             {BALANCED: own(32, 4), ACCURATE: own(32, 8), FAST: same_as(BALANCED)}, PER_LEVEL,
+             "T(1) / std::sqrt(x)", "mpfr_invsqrt_r", "domain_below_zero_pole_at_zero",
+             "kPositiveLog", thresholds="{1.0f, 4.0f}", exact_result="reciprocal_root_exact<2>"),
+    Function("cbrt", "cube root", each((32, 32), (32, 32), (32, 32)), PER_LEVEL, "std::cbrt(x)",
+             "mpfr_cbrt", "no_status", "kSignedLog", thresholds="{1.0f, 8.0f}",
+             exact_result="cbrt_exact",
+             peers=[libmvec("_ZGVdN8v_cbrtf")] + sleef_classes("cbrt", "u10", "u35")),
+    Function("invcbrt", "1/cbrt(x)", each((32, 32), (32, 32), (32, 32)), PER_LEVEL,
+             "T(1) / std::cbrt(x)", "mpfr_reciprocal_of<mpfr_cbrt>", "pole_at_zero",
+             "kSignedLog", thresholds="{1.0f, 8.0f}", exact_result="reciprocal_root_exact<3>"),
+    Function("exp", "e^x", each((32, 32), (32, 8), (32, 8)), PER_LEVEL, "std::exp(x)", "mpfr_exp",
+             "exp_status", "{-87.0f, 88.0f, false, false}", thresholds="exp_thresholds()",
+             exact_result="exact_at_zero",
+             peers=[libmvec("_ZGVdN8v_expf")] + sleef_classes("exp", "u10")),
+    Function("ln", "natural logarithm", each((32, 8), (32, 32), (32, 8)), PER_LEVEL,
+             "std::log(x)", "mpfr_log", "domain_below_zero_pole_at_zero", "kPositiveLog",
+             thresholds="{1.0f}", exact_result="exact_at_one",
+             peers=[libmvec("_ZGVdN8v_logf")] + sleef_classes("log", "u10", "u35")),
+    Function("log10", "common logarithm", each((16, 16), (32, 32), (32, 8)), PER_LEVEL,
+             "std::log10(x)", "mpfr_log10", "domain_below_zero_pole_at_zero", "kPositiveLog",
+             thresholds="log10_thresholds()", exact_result="power_of_ten",
+             peers=[libmvec("_ZGVdN8v_log10f")] + sleef_classes("log10", "u10")),
+    Function("cos", "cosine (radians)", each((32, 32), (32, 32), (32, 8)), PER_LEVEL,
+             "std::cos(x)", "mpfr_cos", "trig_status", "kTrigDomain",
+             thresholds="trig_thresholds(kCosBounds)", exact_result="exact_at_zero",
+             peers=TRIG_PEERS("cos"), more_domains="kTrigMoreDomains",
+             signalling_tail_block="strided"),
+    Function("sin", "sine (radians)", each((32, 8), (16, 32), (32, 8)), PER_LEVEL,
+             "std::sin(x)", "mpfr_sin", "trig_status", "kTrigDomain",
+             thresholds="trig_thresholds(kSinBounds)", exact_result="exact_at_zero",
+             peers=TRIG_PEERS("sin"), more_domains="kTrigMoreDomains",
+             signalling_tail_block="strided"),
+    Function("tan", "tangent (radians)", each((16, 32), (16, 16), (16, 32)), PER_LEVEL,
+             "std::tan(x)", "mpfr_tan", "trig_status", "kTrigDomain",
+             thresholds="trig_thresholds(kTanBounds)", exact_result="exact_at_zero",
+             peers=TRIG_PEERS("tan"), more_domains="kTrigMoreDomains",
+             signalling_tail_block="strided"),
+    Function("acos", "arccosine", each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::acos(x)",
+             "mpfr_acos", "arcsine_status", "{-1.0f, 1.0f, false, false}",
+             thresholds="arcsine_thresholds()", exact_result="exact_at_one",
+             peers=TRIG_PEERS("acos")),
+    Function("acosh", "inverse hyperbolic cosine", each((32, 32), (32, 32), (32, 32)), PER_LEVEL,
+             "std::acosh(x)", "mpfr_acosh", "acosh_status", "{1.0f, 1e30f, true, false}",
+             thresholds="invhyp_thresholds({1.0f})", exact_result="exact_at_one",
+             peers=[libmvec("_ZGVdN8v_acoshf")] + sleef_classes("acosh", "u10")),
+    Function("asin", "arcsine", each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::asin(x)",
+             "mpfr_asin", "arcsine_status", "{-1.0f, 1.0f, false, false}",
+             thresholds="arcsine_thresholds()", exact_result="exact_at_zero",
+             peers=TRIG_PEERS("asin")),
+    Function("asinh", "inverse hyperbolic sine", each((32, 32), (32, 32), (32, 32)), SHARED,
+             "std::asinh(x)", "mpfr_asinh", "no_status", "kSignedLog",
+             thresholds="invhyp_thresholds({})", exact_result="exact_at_zero",
+             peers=[libmvec("_ZGVdN8v_asinhf")] + sleef_classes("asinh", "u10")),
+    # The balanced level has no special lanes.
+    Function("atan", "arctangent", each((16, 16), (32, 32), (16, 8)), {ACCURATE, FAST},
+             "std::atan(x)", "mpfr_atan", "no_status", "{1e-3f, 1e3f, true, true}",
+             thresholds="atan_thresholds()", exact_result="exact_at_zero",
+             peers=TRIG_PEERS("atan")),
+    Function("atanh", "inverse hyperbolic tangent", each((32, 32), (32, 32), (32, 32)), PER_LEVEL,
+             "std::atanh(x)", "mpfr_atanh", "atanh_status", "{-0.9999f, 0.9999f, false, false}",
+             thresholds="invhyp_thresholds({1.0f, -1.0f, 0.5f, -0.5f})",
+             exact_result="exact_at_zero",
+             peers=[libmvec("_ZGVdN8v_atanhf")] + sleef_classes("atanh", "u10")),
+    # The benchmark's arguments: finite results below every level's vector bound.
+    Function("cosh", "hyperbolic cosine", each((32, 16), (16, 32), (32, 16)), PER_LEVEL,
+             "std::cosh(x)", "mpfr_cosh", "overflow_status<::cosh>",
+             "{-87.0f, 87.0f, false, false}", thresholds="cosh_sinh_thresholds()",
+             exact_result="exact_at_zero", peers=TRIG_PEERS("cosh")),
+    Function("sinh", "hyperbolic sine", each((32, 32), (16, 16), (32, 32)), PER_LEVEL,
+             "std::sinh(x)", "mpfr_sinh", "overflow_status<::sinh>",
+             "{-87.0f, 87.0f, false, false}", thresholds="cosh_sinh_thresholds()",
+             exact_result="exact_at_zero", peers=TRIG_PEERS("sinh")),
+    Function("tanh", "hyperbolic tangent", each((32, 32), (16, 16), (32, 32)), SHARED,
+             "std::tanh(x)", "mpfr_tanh", "no_status", "{-10.0f, 10.0f, false, false}",
+             thresholds="tanh_thresholds()", exact_result="exact_at_zero",
+             peers=TRIG_PEERS("tanh")),
+    Function("erf", "error function", each((16, 32), (32, 32), (16, 8)), NONE, "std::erf(x)",
+             "mpfr_erf", "no_status", "{-4.0f, 4.0f, false, false}",
+             thresholds="erf_thresholds()", exact_result="exact_at_zero",
+             peers=[libmvec("_ZGVdN8v_erff")] + sleef_classes("erf", "u10"),
+             flag_exceptions="erf_fast_overflow()"),
+    Function("erfc", "complementary error function, 1 - erf(x)",
+             each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::erfc(x)", "mpfr_erfc",
+             "erfc_status", "{-4.0f, 9.0f, false, false}", thresholds="erfc_thresholds()",
+             exact_result="exact_at_zero",
+             peers=[libmvec("_ZGVdN8v_erfcf")] + sleef_classes("erfc", "u15")),
+]
