@@ -162,9 +162,9 @@ TEST_F(CppLayer, PiecesOfALongCallGetTheirOwnArrays) {
     float* base = static_cast<float*>(space);
     const int exp_record = 13;
     vecmath_entry_record saved_unit = vecmath_entry_table()[exp_record];
-    vecmath_entry_record saved_strided = vecmath_entry_table()[232 + exp_record];
+    vecmath_entry_record saved_strided = vecmath_entry_table()[VECMATH_STRIDED_BASE + exp_record];
     vecmath_entry_table()[exp_record].word[VECMATH_LEVEL_FAST] = reinterpret_cast<void*>(record_unit);
-    vecmath_entry_table()[232 + exp_record].word[VECMATH_LEVEL_FAST] = reinterpret_cast<void*>(record_strided);
+    vecmath_entry_table()[VECMATH_STRIDED_BASE + exp_record].word[VECMATH_LEVEL_FAST] = reinterpret_cast<void*>(record_strided);
 
     recorded.clear();
     vecmath::exp(base, base + n, n, accuracy::fast);
@@ -183,7 +183,7 @@ TEST_F(CppLayer, PiecesOfALongCallGetTheirOwnArrays) {
     EXPECT_EQ(recorded, strided);
 
     vecmath_entry_table()[exp_record] = saved_unit;
-    vecmath_entry_table()[232 + exp_record] = saved_strided;
+    vecmath_entry_table()[VECMATH_STRIDED_BASE + exp_record] = saved_strided;
     munmap(space, bytes);
 }
 #endif

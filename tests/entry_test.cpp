@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kStridedBase = 232;
+constexpr uint32_t kStridedBase = VECMATH_STRIDED_BASE;
 
 enum class Shape { Unit, Strided, FifthOne, Value8, Value16, Value8Strided, Value16Strided };
 

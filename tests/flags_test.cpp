@@ -21,7 +21,7 @@ namespace {
 
 using namespace vecmath::test;
 
-constexpr uint32_t kStridedBase = 232;
+constexpr uint32_t kStridedBase = VECMATH_STRIDED_BASE;
 constexpr uint32_t kNamedRecords = 30;
 constexpr uint32_t kIeeeCaller = 0x1F80;
 

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the library and runs the whole test suite: the generators' check, the release build
+# Builds the library and runs the whole test suite: the generators' check, the one-definition
+# check (a link-time-optimised build), the release build
 # (with the NumPy package), then the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, a minute of fuzzing
 # (clang, tools/fuzz.sh), then the Windows build under wine.
@@ -8,6 +9,13 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
 tools/gen/check.sh
+
+# One definition of every type across the library's sources: in a link-time-optimised build GCC
+# compares the types of all translation units and fails on any two that differ under one name.
+cmake -S . -B build-odr -DCMAKE_BUILD_TYPE=Release -DVECMATH_TESTS=OFF -DVECMATH_TOOLS=OFF \
+    -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCMAKE_CXX_FLAGS=-Werror=odr \
+    -DCMAKE_SHARED_LINKER_FLAGS=-Werror=odr >/dev/null
+cmake --build build-odr -j "$jobs" --target vecmath
 
 # The release build includes the NumPy package and its pytest suite, built for Debian's
 # interpreter: the python3 first on PATH may be another one, without python3-numpy.

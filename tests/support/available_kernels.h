@@ -11,7 +11,7 @@
 
 namespace vecmath::test {
 
-inline constexpr uint32_t kStridedBase = 232;
+inline constexpr uint32_t kStridedBase = VECMATH_STRIDED_BASE;
 
 using UnitEntry = void (*)(uint32_t, const float*, float*);
 using StridedEntry = void (*)(int32_t, const float*, int32_t, float*, int32_t);

@@ -53,7 +53,7 @@ struct ErfBalanced : KernelLevel<Function::erf, Level::balanced> {
     static __m256 eval(__m256 x) {
         using K = tables::erf_a0;
         const __m256 y = clamped_magnitude(x, K::clamp);
-        const GridPoint g = nearest_grid_point(y, K::S);
+        const ErfGridPoint g = nearest_grid_point(y, K::S);
         const __m256 d = _mm256_sub_ps(y, g.xk);
         const __m256 dbig = _mm256_and_ps(d, _mm256_cmp_ps(y, splat(K::D), _CMP_GT_OQ));
         const __m256 v = _mm256_fmsub_ps(dbig, splat(K::C), g.xk);
@@ -79,7 +79,7 @@ struct ErfAccurate : KernelLevel<Function::erf, Level::accurate> {
         const __m256 y = clamped_magnitude(x, K::clamp);
         const __m256 nudged = _mm256_mul_ps(y, splat(K::nudge));
         const __m256 on_grid = _mm256_and_ps(y, _mm256_cmp_ps(nudged, splat(K::G), _CMP_GE_OQ));
-        const GridPoint g = nearest_grid_point(on_grid, K::S);
+        const ErfGridPoint g = nearest_grid_point(on_grid, K::S);
         const __m256 d = _mm256_sub_ps(y, g.xk);
         const __m256 t = _mm256_mul_ps(g.xk, d);
         const __m256 d2 = _mm256_fmadd_ps(d, d, splat(K::d2_floor));

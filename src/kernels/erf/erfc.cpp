@@ -169,7 +169,7 @@ struct ErfcLevel : KernelLevel<Function::erfc, L> {
 template <class K>
 inline __m256 erfc_from_plain_rows(__m256 x) {
     const __m256 y = clamped_magnitude(x, K::clamp);
-    const GridPoint grid = nearest_grid_point(y, K::S);
+    const ErfGridPoint grid = nearest_grid_point(y, K::S);
     const __m256 d = _mm256_sub_ps(_mm256_max_ps(y, splat(K::K)), grid.xk);
     const __m256 t = _mm256_mul_ps(grid.xk, d);
     __m256 q = _mm256_mul_ps(t, horner(K::q, t));
@@ -196,7 +196,7 @@ struct ErfcAccurate : ErfcLevel<tables::erfc_a1, Level::accurate> {
     static __m256 eval(__m256 x) {
         using K = tables::erfc_a1;
         const __m256 y = clamped_magnitude(x, K::clamp);
-        const GridPoint grid = nearest_grid_point(y, K::S);
+        const ErfGridPoint grid = nearest_grid_point(y, K::S);
         const __m256 d = _mm256_sub_ps(_mm256_max_ps(y, splat(K::LOW)), grid.xk);
         const __m256 t = _mm256_mul_ps(grid.xk, d);
         const __m256 q1 = horner(K::c, t);

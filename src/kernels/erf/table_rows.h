@@ -24,10 +24,10 @@ inline __m256 sign_of(__m256 x) { return _mm256_and_ps(x, as_float(splat(kSignBi
 
 // The grid point x_k nearest y on a grid of step 2^-j, and u = y + S with S = 2^(23-j): the
 // addition rounds y to the grid (y < S/2), and u - S is x_k exactly.
-struct GridPoint {
+struct ErfGridPoint {
     __m256 u, xk;
 };
-inline GridPoint nearest_grid_point(__m256 y, float shifter) {
+inline ErfGridPoint nearest_grid_point(__m256 y, float shifter) {
     const __m256 u = _mm256_add_ps(y, splat(shifter));
     return {u, _mm256_sub_ps(u, splat(shifter))};
 }

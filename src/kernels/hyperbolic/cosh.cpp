@@ -79,7 +79,7 @@ struct CoshOnGrid : KernelLevel<Function::cosh, L> {
         return as_float(_mm256_cmpgt_epi32(as_int(magnitude(x)), splat(K::bound - 1)));
     }
     static __m256 eval(__m256 x) {
-        const GridPoint g = grid_point<K>(cosh_argument<K>(x));
+        const ReducedArgument g = grid_point<K>(cosh_argument<K>(x));
         return combine<K, L>(g, g.cosh_g, g.sinh_g);
     }
     static int32_t special_value(const float* in, float* out) { return cosh_routine<K>(in, out); }

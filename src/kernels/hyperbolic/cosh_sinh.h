@@ -42,13 +42,13 @@ enum class Hyperbolic { cosh, sinh };
 // 2^(-k-1) normal, or +0 at k = 126 where its pattern wraps (negligible next to 2^125). r^2 is
 // formed as r^2 + 2^-100: for a tiny r the plain square would fall below the normal range and
 // raise underflow for a normal result; the floor changes nothing that the polynomials feed.
-struct GridPoint {
+struct ReducedArgument {
     __m256 r, r2;
     __m256 cosh_g, sinh_g;
 };
 
 template <class K>
-inline GridPoint grid_point(__m256 a) {
+inline ReducedArgument grid_point(__m256 a) {
     const ExpReduction e = reduce_exp(a, K::L, K::S, K::C1, K::C2);
     const __m256i k_field = _mm256_slli_epi32(as_int(e.u), 23);
     const __m256 up = as_float(_mm256_add_epi32(splat(K::half), k_field));    // 2^(k-1)
@@ -62,7 +62,7 @@ inline GridPoint grid_point(__m256 a) {
 //   level 0: sinh r = r + r^3 o(r^2) with r exact, cosh r - 1 = r^2 e(r^2):
 //            lead + (sh slope + lead ch)
 template <class K, Level L>
-inline __m256 combine(const GridPoint& g, __m256 lead, __m256 slope) {
+inline __m256 combine(const ReducedArgument& g, __m256 lead, __m256 slope) {
     if constexpr (L == Level::fast) {
         const __m256 o = horner(K::o, g.r2);
         const __m256 e = horner(K::e, g.r2);

@@ -109,7 +109,7 @@ struct SinhOnGrid : KernelLevel<Function::sinh, L> {
         return as_float(_mm256_cmpgt_epi32(as_int(magnitude(x)), splat(K::bound)));
     }
     static __m256 eval(__m256 x) {
-        const GridPoint g = grid_point<K>(sinh_argument<K>(x));
+        const ReducedArgument g = grid_point<K>(sinh_argument<K>(x));
         __m256 y = combine<K, L>(g, g.sinh_g, g.cosh_g);
         if constexpr (L == Level::fast) y = _mm256_fmadd_ps(g.r, splat(K::nudge), y);
         return with_sign_of(x, y);

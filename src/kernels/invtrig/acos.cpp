@@ -96,7 +96,7 @@ struct AcosLevel : KernelLevel<Function::acos, L> {
                                              _mm256_add_ps(_mm256_sub_ps(cL, g), E));
             return _mm256_add_ps(S, t);
         } else {
-            const __m256 v = select(red.large, s, root<K, L, Root::plus>(red));
+            const __m256 v = select(red.large, s, root<K, L, RootSign::plus>(red));
             const __m256 u = _mm256_xor_ps(v, sign);
             const __m256 A = select(red.large, splat(K::P2), select(x, zero, splat(K::PI)));
             return _mm256_add_ps(A, _mm256_fmadd_ps(u, factor, u));

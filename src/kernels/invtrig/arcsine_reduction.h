@@ -59,10 +59,10 @@ inline ArcsineReduction reduce_arcsine(__m256 a) {
     return {_mm256_add_ps(y, y), z, large, r};
 }
 
-enum class Root { plus, minus };
+enum class RootSign { plus, minus };
 
 // W = 2 sqrt(y) (or -W) refined to first order (level 2) or second order (level 0).
-template <class K, Level L, Root sign>
+template <class K, Level L, RootSign sign>
 inline __m256 root(const ArcsineReduction& s) {
     const __m256 R0 = _mm256_mul_ps(s.r, s.Y);
     const __m256 e = _mm256_fmsub_ps(R0, s.r, splat(K::two));  // r^2 Y - 2, R0 rounded once
@@ -73,7 +73,7 @@ inline __m256 root(const ArcsineReduction& s) {
         k = _mm256_fmadd_ps(splat(K::k2), e, splat(K::k1));
     }
     const __m256 correction = _mm256_mul_ps(R0, e);
-    return sign == Root::plus ? _mm256_fnmadd_ps(correction, k, R0)
+    return sign == RootSign::plus ? _mm256_fnmadd_ps(correction, k, R0)
                               : _mm256_fmsub_ps(correction, k, R0);
 }
 

@@ -75,7 +75,7 @@ struct AsinLevel : KernelLevel<Function::asin, L> {
             const __m256 tail = select(s.large, a, T_large);
             return _mm256_xor_ps(_mm256_add_ps(head, _mm256_fmadd_ps(mu, factor, tail)), sign);
         } else {
-            const __m256 v = select(s.large, a, root<K, L, Root::minus>(s));
+            const __m256 v = select(s.large, a, root<K, L, RootSign::minus>(s));
             const __m256 t = _mm256_fmadd_ps(v, factor, v);
             return _mm256_xor_ps(_mm256_add_ps(_mm256_and_ps(s.large, splat(K::P2)), t), sign);
         }

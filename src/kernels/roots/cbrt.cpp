@@ -38,7 +38,7 @@ int32_t cube_root_special(const float* in, float* out) {
     const bool subnormal = (bits(b) & 0x7F800000u) == 0;
     const float y = subnormal ? b * 0x1p126f : b;
     const CubeRootParts c =
-        cube_root_parts<Root::cube>(_mm256_set1_ps(y), _mm256_setzero_ps(), T::special_reciprocal);
+        cube_root_parts<CubeRootKind::cube>(_mm256_set1_ps(y), _mm256_setzero_ps(), T::special_reciprocal);
     const int32_t index = _mm256_cvtsi256_si32(c.root_index);
     const float scale = _mm256_cvtss_f32(c.scale);
     const float r = _mm256_cvtss_f32(c.r);
@@ -52,7 +52,7 @@ int32_t cube_root_special(const float* in, float* out) {
 template <class T, Level L>
 struct CbrtLevel : KernelLevel<Function::cbrt, L> {
     static __m256 special(__m256 x) { return outside_normals(x); }
-    static __m256 eval(__m256 x) { return cube_root_formula<Root::cube, T, L>(x, special(x)); }
+    static __m256 eval(__m256 x) { return cube_root_formula<CubeRootKind::cube, T, L>(x, special(x)); }
     static int32_t special_value(const float* in, float* out) { return cube_root_special<T>(in, out); }
 };
 

@@ -15,7 +15,7 @@
 
 namespace vecmath {
 
-enum class Root { cube, reciprocal_cube };
+enum class CubeRootKind { cube, reciprocal_cube };
 
 struct CubeRootParts {
     __m256 r;            // (m - c_j)/c_j
@@ -23,7 +23,7 @@ struct CubeRootParts {
     __m256i root_index;  // 32 rho + j; 0 in special lanes, whose rho may be out of range
 };
 
-template <Root kind>
+template <CubeRootKind kind>
 inline CubeRootParts cube_root_parts(__m256 x, __m256 special, const float* reciprocal) {
     const __m256i b = as_int(x);
     const __m256i e9 = _mm256_srli_epi32(b, 23);  // sign and exponent
@@ -34,7 +34,7 @@ inline CubeRootParts cube_root_parts(__m256 x, __m256 special, const float* reci
     const __m256i rho = _mm256_sub_epi32(_mm256_sub_epi32(e, splat(1)),
                                          _mm256_add_epi32(q, _mm256_add_epi32(q, q)));
     const __m256i scale_field =
-        kind == Root::cube ? _mm256_or_si256(_mm256_add_epi32(q, splat(85)), s)
+        kind == CubeRootKind::cube ? _mm256_or_si256(_mm256_add_epi32(q, splat(85)), s)
                            : _mm256_sub_epi32(_mm256_or_si256(s, splat(169)), q);
     const __m256i column = _mm256_and_si256(_mm256_srli_epi32(b, 18), splat(0x1F));
     const __m256i index = _mm256_andnot_si256(
@@ -49,7 +49,7 @@ inline CubeRootParts cube_root_parts(__m256 x, __m256 special, const float* reci
 
 // The vector formula of every level of both functions, A corrected by r P(r): A + P(r) (r A) at
 // levels 2 and 0; at level 1 the table holds A as a head and a tail, A + (A_lo + P(r) (r A)).
-template <Root kind, class T, Level L>
+template <CubeRootKind kind, class T, Level L>
 inline __m256 cube_root_formula(__m256 x, __m256 special) {
     const CubeRootParts c = cube_root_parts<kind>(x, special, T::reciprocal);
     if constexpr (L == Level::accurate) {

@@ -69,7 +69,7 @@ template <class T, Level L>
 struct InvcbrtLevel : KernelLevel<Function::invcbrt, L> {
     static __m256 special(__m256 x) { return outside_normals(x); }
     static __m256 eval(__m256 x) {
-        return cube_root_formula<Root::reciprocal_cube, T, L>(x, special(x));
+        return cube_root_formula<CubeRootKind::reciprocal_cube, T, L>(x, special(x));
     }
     static int32_t special_value(const float* in, float* out) {
         return reciprocal_cube_root_special<T>(in, out);
