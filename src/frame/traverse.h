@@ -479,3 +479,17 @@ void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
     extern "C" int32_t kernel##_special(const float* in, float* out) {                         \
         return F::special_value(in, out);                                                      \
     }
+
+// The kernels <fn>_f32_a0, _a1, _a2 (DEFINE: VECMATH_DEFINE_KERNELS or ..._AND_ROUTINE) of a
+// function whose levels are one formula template Formula<tables::<fn>_a<L>, Level>.
+#define VECMATH_DEFINE_LEVEL_OF(DEFINE, fn, Formula, n, level)                                  \
+    namespace vecmath {                                                                        \
+    namespace {                                                                                \
+    using fn##_a##n##_formula = Formula<tables::fn##_a##n, Level::level>;                      \
+    }                                                                                          \
+    }                                                                                          \
+    DEFINE(fn##_f32_a##n, vecmath::fn##_a##n##_formula)
+#define VECMATH_DEFINE_EVERY_LEVEL(DEFINE, fn, Formula)                                         \
+    VECMATH_DEFINE_LEVEL_OF(DEFINE, fn, Formula, 0, balanced)                                  \
+    VECMATH_DEFINE_LEVEL_OF(DEFINE, fn, Formula, 1, accurate)                                  \
+    VECMATH_DEFINE_LEVEL_OF(DEFINE, fn, Formula, 2, fast)

@@ -96,13 +96,7 @@ int32_t ln_special(const float* in, float* out) {
     return kStatusDomain;
 }
 
-using LnFast = LnFormula<tables::ln_a2, Level::fast>;
-using LnBalanced = LnFormula<tables::ln_a0, Level::balanced>;
-using LnAccurate = LnFormula<tables::ln_a1, Level::accurate>;
-
 }  // namespace
 }  // namespace vecmath
 
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(ln_f32_a2, vecmath::LnFast)
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(ln_f32_a0, vecmath::LnBalanced)
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(ln_f32_a1, vecmath::LnAccurate)
+VECMATH_DEFINE_EVERY_LEVEL(VECMATH_DEFINE_KERNELS_AND_ROUTINE, ln, LnFormula)

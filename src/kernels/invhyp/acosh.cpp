@@ -112,13 +112,7 @@ struct AcoshLevel : KernelLevel<Function::acosh, L> {
     }
 };
 
-using AcoshFast = AcoshLevel<tables::acosh_a2, Level::fast>;
-using AcoshBalanced = AcoshLevel<tables::acosh_a0, Level::balanced>;
-using AcoshAccurate = AcoshLevel<tables::acosh_a1, Level::accurate>;
-
 }  // namespace
 }  // namespace vecmath
 
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(acosh_f32_a2, vecmath::AcoshFast)
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(acosh_f32_a0, vecmath::AcoshBalanced)
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(acosh_f32_a1, vecmath::AcoshAccurate)
+VECMATH_DEFINE_EVERY_LEVEL(VECMATH_DEFINE_KERNELS_AND_ROUTINE, acosh, AcoshLevel)

@@ -81,10 +81,6 @@ struct AsinhLevel : KernelLevel<Function::asinh, L> {
     static int32_t special_value(const float* in, float* out) { return asinh_f32_special(in, out); }
 };
 
-using AsinhFast = AsinhLevel<tables::asinh_a2, Level::fast>;
-using AsinhBalanced = AsinhLevel<tables::asinh_a0, Level::balanced>;
-using AsinhAccurate = AsinhLevel<tables::asinh_a1, Level::accurate>;
-
 }  // namespace
 }  // namespace vecmath
 
@@ -95,6 +91,4 @@ extern "C" int32_t asinh_f32_special(const float* in, float* out) {
     return vecmath::kStatusOk;
 }
 
-VECMATH_DEFINE_KERNELS(asinh_f32_a2, vecmath::AsinhFast)
-VECMATH_DEFINE_KERNELS(asinh_f32_a0, vecmath::AsinhBalanced)
-VECMATH_DEFINE_KERNELS(asinh_f32_a1, vecmath::AsinhAccurate)
+VECMATH_DEFINE_EVERY_LEVEL(VECMATH_DEFINE_KERNELS, asinh, AsinhLevel)

@@ -80,13 +80,7 @@ struct AtanhLevel : KernelLevel<Function::atanh, L> {
     }
 };
 
-using AtanhFast = AtanhLevel<tables::atanh_a2, Level::fast>;
-using AtanhBalanced = AtanhLevel<tables::atanh_a0, Level::balanced>;
-using AtanhAccurate = AtanhLevel<tables::atanh_a1, Level::accurate>;
-
 }  // namespace
 }  // namespace vecmath
 
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(atanh_f32_a2, vecmath::AtanhFast)
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(atanh_f32_a0, vecmath::AtanhBalanced)
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(atanh_f32_a1, vecmath::AtanhAccurate)
+VECMATH_DEFINE_EVERY_LEVEL(VECMATH_DEFINE_KERNELS_AND_ROUTINE, atanh, AtanhLevel)

@@ -56,13 +56,7 @@ struct CbrtLevel : KernelLevel<Function::cbrt, L> {
     static int32_t special_value(const float* in, float* out) { return cube_root_special<T>(in, out); }
 };
 
-using CbrtFast = CbrtLevel<tables::cbrt_a2, Level::fast>;
-using CbrtBalanced = CbrtLevel<tables::cbrt_a0, Level::balanced>;
-using CbrtAccurate = CbrtLevel<tables::cbrt_a1, Level::accurate>;
-
 }  // namespace
 }  // namespace vecmath
 
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(cbrt_f32_a2, vecmath::CbrtFast)
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(cbrt_f32_a0, vecmath::CbrtBalanced)
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(cbrt_f32_a1, vecmath::CbrtAccurate)
+VECMATH_DEFINE_EVERY_LEVEL(VECMATH_DEFINE_KERNELS_AND_ROUTINE, cbrt, CbrtLevel)

@@ -76,13 +76,7 @@ struct InvcbrtLevel : KernelLevel<Function::invcbrt, L> {
     }
 };
 
-using InvcbrtFast = InvcbrtLevel<tables::invcbrt_a2, Level::fast>;
-using InvcbrtBalanced = InvcbrtLevel<tables::invcbrt_a0, Level::balanced>;
-using InvcbrtAccurate = InvcbrtLevel<tables::invcbrt_a1, Level::accurate>;
-
 }  // namespace
 }  // namespace vecmath
 
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(invcbrt_f32_a2, vecmath::InvcbrtFast)
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(invcbrt_f32_a0, vecmath::InvcbrtBalanced)
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(invcbrt_f32_a1, vecmath::InvcbrtAccurate)
+VECMATH_DEFINE_EVERY_LEVEL(VECMATH_DEFINE_KERNELS_AND_ROUTINE, invcbrt, InvcbrtLevel)
