@@ -15,6 +15,7 @@
 
 #include "kernels/kernels.h"
 #include "support/family_test.h"
+#include "support/functions.h"
 #include "vecmath.h"
 
 namespace {
@@ -31,25 +32,8 @@ const float kTableBound = from_bits(0x42B16700);     // vector bound of level 1 
 const float kSinhRows31To32 = from_bits(0x3FAEAC50); // 31.5 ln2/16: sinh level 1 changes its lead
 
 
-struct Function {
-    const char* name;
-    Unit level[3];  // the kernels behind words 0, 1, 2 of the record
-    Strided strided[3];
-    Routine routine[3];
-    double (*reference)(double);
-};
-
-#define LEVELS(fn) {fn##_f32_a0, fn##_f32_a1, fn##_f32_a2}, \
-    {fn##_f32_a0_strided, fn##_f32_a1_strided, fn##_f32_a2_strided}
-const Function kFunctions[] = {
-    {"cosh", LEVELS(cosh), {cosh_f32_a0_special, cosh_f32_a1_special, cosh_f32_a2_special},
-     [](double x) { return std::cosh(x); }},
-    {"sinh", LEVELS(sinh), {sinh_f32_a0_special, sinh_f32_a1_special, sinh_f32_a2_special},
-     [](double x) { return std::sinh(x); }},
-    {"tanh", LEVELS(tanh), {tanh_f32_special, tanh_f32_special, tanh_f32_special},
-     [](double x) { return std::tanh(x); }},
-};
-#undef LEVELS
+using Function = FunctionLevels;
+const std::vector<Function> kFunctions = functions_named({"cosh", "sinh", "tanh"});
 
 const Function& function(const std::string& name) { return by_name(kFunctions, name); }
 

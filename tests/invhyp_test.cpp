@@ -14,6 +14,7 @@
 #include "kernels/invhyp/log1p_pair.h"
 #include "kernels/kernels.h"
 #include "support/family_test.h"
+#include "support/functions.h"
 #include "tables/invhyp_tables.h"
 #include "vecmath.h"
 
@@ -24,27 +25,10 @@ using namespace vecmath::test;
 
 constexpr int32_t kNoReport = -1;
 
-struct Function {
-    const char* name;
-    Unit level[3];
-    Strided strided[3];
-    Routine routine[3];
-    double (*reference)(double);
-};
-
-#define LEVELS(fn)                                                                         \
-    {vecmath_##fn##_a0, vecmath_##fn##_a1, vecmath_##fn##_a2},                             \
-        {vecmath_##fn##_a0_strided, vecmath_##fn##_a1_strided, vecmath_##fn##_a2_strided}
-const Function kAsinh = {"asinh", LEVELS(asinh),
-                         {asinh_f32_special, asinh_f32_special, asinh_f32_special},
-                         [](double x) { return std::asinh(x); }};
-const Function kAcosh = {"acosh", LEVELS(acosh),
-                         {acosh_f32_a0_special, acosh_f32_a1_special, acosh_f32_a2_special},
-                         [](double x) { return std::acosh(x); }};
-const Function kAtanh = {"atanh", LEVELS(atanh),
-                         {atanh_f32_a0_special, atanh_f32_a1_special, atanh_f32_a2_special},
-                         [](double x) { return std::atanh(x); }};
-#undef LEVELS
+using Function = FunctionLevels;
+const Function& kAsinh = by_name(kAllFunctions, "asinh");
+const Function& kAcosh = by_name(kAllFunctions, "acosh");
+const Function& kAtanh = by_name(kAllFunctions, "atanh");
 const Function* const kFunctions[] = {&kAsinh, &kAcosh, &kAtanh};
 
 std::string describe(const Function& f, int level, float x) {

@@ -15,6 +15,7 @@
 #include "kernels/invtrig/atan_intervals.h"
 #include "kernels/kernels.h"
 #include "support/family_test.h"
+#include "support/functions.h"
 #include "tables/invtrig_tables.h"
 #include "vecmath.h"
 
@@ -27,25 +28,8 @@ const float kHalfPi = from_bits(0x3FC90FDB);  // pi/2 rounded to single
 const float kPi = from_bits(0x40490FDB);      // pi rounded to single
 const float kAboveOne = from_bits(0x3F800001);  // 1 + 2^-23
 
-struct Function {
-    const char* name;
-    Unit level[3];  // the kernels behind words 0, 1, 2 of the record
-    Strided strided[3];
-    Routine routine[3];  // null where the level has none
-    double (*reference)(double);
-};
-
-#define LEVELS(fn) {vecmath_##fn##_a0, vecmath_##fn##_a1, vecmath_##fn##_a2}, \
-    {vecmath_##fn##_a0_strided, vecmath_##fn##_a1_strided, vecmath_##fn##_a2_strided}
-const Function kFunctions[] = {
-    {"asin", LEVELS(asin), {asin_f32_a0_special, asin_f32_a1_special, asin_f32_a2_special},
-     [](double x) { return std::asin(x); }},
-    {"acos", LEVELS(acos), {acos_f32_a0_special, acos_f32_a1_special, acos_f32_a2_special},
-     [](double x) { return std::acos(x); }},
-    {"atan", LEVELS(atan), {nullptr, atan_f32_a1_special, atan_f32_a2_special},
-     [](double x) { return std::atan(x); }},
-};
-#undef LEVELS
+using Function = FunctionLevels;
+const std::vector<Function> kFunctions = functions_named({"asin", "acos", "atan"});
 
 const Function& function(const std::string& name) { return by_name(kFunctions, name); }
 

@@ -10,6 +10,7 @@
 
 #include "kernels/kernels.h"
 #include "support/family_test.h"
+#include "support/functions.h"
 #include "vecmath.h"
 
 namespace {
@@ -19,23 +20,8 @@ using namespace vecmath::test;
 
 const float kMinNormal = std::numeric_limits<float>::min();
 
-struct Function {
-    const char* name;
-    Unit level[3];
-    Strided strided[3];
-    Routine routine[3];
-    double (*reference)(double);
-};
-
-#define LEVELS(fn)                                                                   \
-    {vecmath_##fn##_a0, vecmath_##fn##_a1, vecmath_##fn##_a2},                       \
-        {vecmath_##fn##_a0_strided, vecmath_##fn##_a1_strided, vecmath_##fn##_a2_strided}, \
-        {fn##_f32_a0_special, fn##_f32_a1_special, fn##_f32_a2_special}
-const Function kFunctions[] = {
-    {"ln", LEVELS(ln), [](double x) { return std::log(x); }},
-    {"log10", LEVELS(log10), [](double x) { return std::log10(x); }},
-};
-#undef LEVELS
+using Function = FunctionLevels;
+const std::vector<Function> kFunctions = functions_named({"ln", "log10"});
 
 // The bound of a level: ULP for levels 1 and 0, relative error for level 2.
 bool within_bound(const Function& f, int level, float x, float got) {

@@ -12,6 +12,7 @@
 
 #include "kernels/kernels.h"
 #include "support/family_test.h"
+#include "support/functions.h"
 #include "vecmath.h"
 
 namespace {
@@ -20,23 +21,8 @@ using namespace vecmath::test;
 
 
 
-struct Function {
-    const char* name;
-    Unit level[3];  // the kernels behind words 0, 1, 2 of the record
-    Strided strided[3];
-    double (*reference)(double);
-};
-
-#define LEVELS(fn) {vecmath_##fn##_a0, vecmath_##fn##_a1, vecmath_##fn##_a2}, \
-    {vecmath_##fn##_a0_strided, vecmath_##fn##_a1_strided, vecmath_##fn##_a2_strided}
-const Function kFunctions[] = {
-    {"inv", LEVELS(inv), [](double x) { return 1.0 / x; }},
-    {"sqrt", LEVELS(sqrt), [](double x) { return std::sqrt(x); }},
-    {"invsqrt", LEVELS(invsqrt), [](double x) { return 1.0 / std::sqrt(x); }},
-    {"cbrt", LEVELS(cbrt), [](double x) { return std::cbrt(x); }},
-    {"invcbrt", LEVELS(invcbrt), [](double x) { return 1.0 / std::cbrt(x); }},
-};
-#undef LEVELS
+using Function = FunctionLevels;
+const std::vector<Function> kFunctions = functions_named({"inv", "sqrt", "invsqrt", "cbrt", "invcbrt"});
 
 const Function& function(const std::string& name) { return by_name(kFunctions, name); }
 

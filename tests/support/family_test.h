@@ -36,9 +36,9 @@ inline float above(float x) { return std::nextafter(x, kInf); }
 inline float below(float x) { return std::nextafter(x, -kInf); }
 
 // The entry of a test's table of functions whose `name` is `name`.
-template <class Entry, size_t N>
-const Entry& by_name(const Entry (&list)[N], const std::string& name) {
-    for (const Entry& e : list) {
+template <class List>
+const auto& by_name(const List& list, const std::string& name) {
+    for (const auto& e : list) {
         if (name == e.name) return e;
     }
     throw std::invalid_argument(name);

@@ -31,12 +31,6 @@ constexpr double kLibmvecUlp = 4.0;  // glibc documents its vector variants to 4
 
 // ---- References -------------------------------------------------------------------------------
 
-// The fractional part keeps the sign of x (frac(-3) = -0) and is a zero of that sign at infinity.
-template <class T>
-T fractional_part(T x) {
-    return std::isinf(x) ? std::copysign(T(0), x) : std::copysign(x - std::trunc(x), x);
-}
-
 // MPFR forms: the same mathematics at the precision of rop, with the sign conventions of the
 // library where MPFR's differ (frac at infinity, 1/sqrt(-0)).
 int mpfr_ceil_r(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) { return mpfr_ceil(r, x); }

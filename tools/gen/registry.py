@@ -261,19 +261,36 @@ def catalog_rows():
     return "".join(out)
 
 
+def reference_lambda(f, type_name):
+    return f"[]({type_name} x) {{ using T = {type_name}; return T({f.formula}); }}"
+
+
 def tests_functions_h():
     out = [CPP_HEADER,
-           "// Every function's entry points and special-value routines by level, in record order, for\n"
-           "// the tests (a routine is nullptr where the level has none).\n"
-           "#pragma once\n\n#include \"kernels/kernels.h\"\n#include \"support/family_test.h\"\n\n"
+           "// Every function's entry points, special-value routines (nullptr where a level has none)\n"
+           "// and double reference by level, in record order, for the tests.\n"
+           "#pragma once\n\n#include <cmath>\n#include <initializer_list>\n#include <stdexcept>\n"
+           "#include <string>\n#include <string_view>\n#include <vector>\n\n"
+           "#include \"kernels/kernels.h\"\n#include \"support/family_test.h\"\n\n"
            "namespace vecmath::test {\n\n"
-           "inline const FunctionLevels kFunctions[] = {\n"]
+           "struct FunctionLevels {\n    const char* name;\n    Unit level[3];  // words 0, 1, 2\n"
+           "    Strided strided[3];\n    Routine routine[3];\n    double (*reference)(double);\n"
+           "    bool inexact_when_not_integral;\n};\n\n"
+           "inline const FunctionLevels kAllFunctions[] = {\n"]
     for f in FUNCTIONS:
         units = ", ".join(f"vecmath_{f.name}_a{l}" for l in LEVELS)
         strided = ", ".join(f"vecmath_{f.name}_a{l}_strided" for l in LEVELS)
         routines = ", ".join(f.routine_of(l) or "nullptr" for l in LEVELS)
-        out.append(f"    {{\"{f.name}\", {{{units}}},\n     {{{strided}}},\n     {{{routines}}}}},\n")
-    out.append("};\n\n}  // namespace vecmath::test\n")
+        out.append(f"    {{\"{f.name}\",\n     {{{units}}},\n     {{{strided}}},\n"
+                   f"     {{{routines}}},\n     {reference_lambda(f, 'double')},\n"
+                   f"     {cpp_bool(f.inexact_when_not_integral)}}},\n")
+    out.append("};\n\n"
+               "// The named functions, in the order given.\n"
+               "inline std::vector<FunctionLevels> functions_named(\n"
+               "    std::initializer_list<std::string_view> names) {\n"
+               "    std::vector<FunctionLevels> list;\n"
+               "    for (std::string_view name : names) list.push_back(by_name(kAllFunctions, std::string(name)));\n"
+               "    return list;\n}\n\n}  // namespace vecmath::test\n")
     return "".join(out)
 
 
