@@ -13,6 +13,7 @@
 
 #include "kernels/kernels.h"
 #include "support/family_test.h"
+#include "support/functions.h"
 #include "vecmath.h"
 
 namespace {
@@ -31,29 +32,10 @@ const float kErfcSubnormal = from_bits(0x41131CE0);
 const float kErfcZero = from_bits(0x4120DDFC);
 const float kErfcTwo = from_bits(0xC07547CB);
 
-struct Level {
-    int level;
-    Unit unit;
-    Strided strided;
-    Routine routine;  // erfc only
-    const char* name;
-};
-
-struct Function {
-    const char* name;
-    double (*reference)(double);
-    Level levels[3];
-};
-
-const Function kErf = {"erf", [](double x) { return std::erf(x); },
-                       {{0, vecmath_erf_a0, vecmath_erf_a0_strided, nullptr, "vecmath_erf_a0"},
-                        {1, vecmath_erf_a1, vecmath_erf_a1_strided, nullptr, "vecmath_erf_a1"},
-                        {2, vecmath_erf_a2, vecmath_erf_a2_strided, nullptr, "vecmath_erf_a2"}}};
-const Function kErfc = {
-    "erfc", [](double x) { return std::erfc(x); },
-    {{0, vecmath_erfc_a0, vecmath_erfc_a0_strided, erfc_f32_a0_special, "vecmath_erfc_a0"},
-     {1, vecmath_erfc_a1, vecmath_erfc_a1_strided, erfc_f32_a1_special, "vecmath_erfc_a1"},
-     {2, vecmath_erfc_a2, vecmath_erfc_a2_strided, erfc_f32_a2_special, "vecmath_erfc_a2"}}};
+using Level = LevelKernels;
+using Function = FunctionLevels;
+const Function& kErf = by_name(kAllFunctions, "erf");
+const Function& kErfc = by_name(kAllFunctions, "erfc");
 
 bool accurate(const Function& f, int level, float x, float y) {
     return within_level_bound(level, x, y, f.reference(x));
@@ -75,7 +57,7 @@ class ErrorFunctions : public FamilyTest {
 protected:
     // Each case at every level, alone (the tail) and among ordinary inputs (a main-loop block).
     void check(const Function& f, const std::vector<Case>& cases) {
-        for (const Level& l : f.levels) {
+        for (const Level& l : f.levels()) {
             for (const Case& c : cases) {
                 for (const uint32_t n : {1u, 40u}) {
                     SCOPED_TRACE(std::string(l.name) + ": " + c.what + ", n = " +
@@ -144,7 +126,7 @@ TEST_F(ErrorFunctions, ErfSpecialValuesAndSaturation) {
 // The other levels raise nothing there.
 TEST_F(ErrorFunctions, ErfFastLevelOverflowsOnlyWhereItSaturates) {
     for (const float x : {1e4f, -1e20f, kMax, -kMax}) {
-        for (const Level& l : kErf.levels) {
+        for (const Level& l : kErf.levels()) {
             set_mxcsr(0x1F80);
             const std::vector<float> r = run(l.unit, {x});
             EXPECT_EQ(r[0], std::copysign(1.0f, x)) << l.name;
@@ -155,7 +137,7 @@ TEST_F(ErrorFunctions, ErfFastLevelOverflowsOnlyWhereItSaturates) {
     // Up to 100 nothing overflows at any level.
     std::vector<float> a;
     for (float x = 0.0f; x <= 100.0f; x += 0.37f) a.push_back(x);
-    for (const Level& l : kErf.levels) {
+    for (const Level& l : kErf.levels()) {
         set_mxcsr(0x1F80);
         run(l.unit, a);
         EXPECT_EQ(flags() & kErrors, 0u) << l.name;
@@ -168,7 +150,7 @@ TEST_F(ErrorFunctions, ErfIsOddBitForBit) {
     for (uint32_t b = 0x00000001; b < 0x41000000; b += 7919) a.push_back(from_bits(b));
     std::vector<float> minus(a.size());
     for (size_t i = 0; i < a.size(); ++i) minus[i] = -a[i];
-    for (const Level& l : kErf.levels) {
+    for (const Level& l : kErf.levels()) {
         const std::vector<float> r = run(l.unit, a), s = run(l.unit, minus);
         for (size_t i = 0; i < a.size(); ++i) {
             ASSERT_EQ(bits(s[i]), bits(-r[i])) << l.name << " x = " << std::hexfloat << a[i];
@@ -182,13 +164,13 @@ TEST_F(ErrorFunctions, ErfIsOddBitForBit) {
 TEST_F(ErrorFunctions, ErfOnTheGridAndAtTheRoundingToOne) {
     std::vector<float> grid;
     for (int k = 1; k <= 512; ++k) grid.push_back(static_cast<float>(k) / 128);
-    const std::vector<float> r = run(kErf.levels[0].unit, grid);
+    const std::vector<float> r = run(kErf.levels()[0].unit, grid);
     for (size_t i = 0; i < grid.size(); ++i) {
         EXPECT_EQ(r[i], static_cast<float>(std::erf(static_cast<double>(grid[i])))) << grid[i];
     }
     std::vector<float> a;
     for (uint32_t b = bits(kErfRoundsToOne); b < bits(4.25f); b += 3) a.push_back(from_bits(b));
-    for (const Level& l : kErf.levels) {
+    for (const Level& l : kErf.levels()) {
         const std::vector<float> s = run(l.unit, a);
         for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(s[i], 1.0f) << l.name << " x = " << a[i];
     }
@@ -199,7 +181,7 @@ TEST_F(ErrorFunctions, ErfOnTheGridAndAtTheRoundingToOne) {
 // no underflow however small.
 TEST_F(ErrorFunctions, ErfUnderflowExactlyWithTheSubnormalResults) {
     vecmath_set_report_handler(nullptr, nullptr);
-    for (const Level& l : kErf.levels) {
+    for (const Level& l : kErf.levels()) {
         for (uint32_t b = 1; b < 0x00700000; b += 251) {
             for (const float x : {from_bits(b), from_bits(b | 0x80000000u)}) {
                 float y;
@@ -249,7 +231,7 @@ TEST_F(ErrorFunctions, ErfcSpecialValuesStatusesAndFlags) {
 TEST_F(ErrorFunctions, ErfcRoutineAndVectorFormulaAgree) {
     std::mt19937 random(29);
     std::uniform_real_distribution<float> range(-5.0f, 11.0f);
-    for (const Level& l : kErfc.levels) {
+    for (const Level& l : kErfc.levels()) {
         SCOPED_TRACE(l.name);
         for (int i = 0; i < 20000; ++i) {
             const float x = range(random);
@@ -274,7 +256,7 @@ TEST_F(ErrorFunctions, ErfcRoutineAndVectorFormulaAgree) {
 // reads as zero; from XHI on the +0 is still reported.
 TEST_F(ErrorFunctions, ErfcFlushModeFlushesSubnormalResultsSilently) {
     vecmath_set_mode(VECMATH_MODE_FTZDAZ);
-    for (const Level& l : kErfc.levels) {
+    for (const Level& l : kErfc.levels()) {
         const std::vector<float> r = run(l.unit, {9.5f, -kMinSubnormal, 10.5f});
         EXPECT_EQ(bits(r[0]), 0u) << l.name;
         EXPECT_EQ(r[1], 1.0f) << l.name;
@@ -293,7 +275,7 @@ TEST_F(ErrorFunctions, ErfcStridedWalksGiveTheUnitStrideResultsAndReports) {
     std::vector<float> a(n);
     for (float& x : a) x = range(random);
     for (int i = 5; i < n; i += 13) a[i] = i % 2 ? kNan : kInf;
-    for (const Level& l : kErfc.levels) {
+    for (const Level& l : kErfc.levels()) {
         run(l.unit, a);
         ASSERT_FALSE(reports_.empty()) << l.name;  // the routine's lanes are among them
         expect_strided_as_unit_stride(reports_, l.unit, l.strided, a, l.name);
@@ -310,7 +292,7 @@ TEST_F(ErrorFunctions, SampledAccuracyWithinEachLevelsBound) {
         a.push_back(-from_bits(b));
     }
     for (const Function* f : {&kErf, &kErfc}) {
-        for (const Level& l : f->levels) {
+        for (const Level& l : f->levels()) {
             const std::vector<float> r = run(l.unit, a);
             for (size_t i = 0; i < a.size(); ++i) {
                 ASSERT_TRUE(accurate(*f, l.level, a[i], r[i]))

@@ -12,6 +12,7 @@
 
 #include "kernels/kernels.h"
 #include "support/family_test.h"
+#include "support/functions.h"
 #include "vecmath.h"
 
 namespace {
@@ -28,19 +29,8 @@ const float kNormalBound = from_bits(0xC2AEAC4F);      // smallest x with normal
 const float kVectorBound = from_bits(0x42AEAC4F);      // 87.33654, 126 ln 2 rounded down
 
 
-struct Level {
-    int level;
-    Unit unit;
-    Strided strided;
-    Routine routine;
-    const char* name;
-};
-
-const Level kLevels[] = {
-    {0, vecmath_exp_a0, vecmath_exp_a0_strided, exp_f32_a0_special, "vecmath_exp_a0"},
-    {1, vecmath_exp_a1, vecmath_exp_a1_strided, exp_f32_a1_special, "vecmath_exp_a1"},
-    {2, vecmath_exp_a2, vecmath_exp_a2_strided, exp_f32_a2_special, "vecmath_exp_a2"},
-};
+using Level = LevelKernels;
+const std::vector<Level> kLevels = by_name(kAllFunctions, "exp").levels();
 
 double reference(float x) { return std::exp(static_cast<double>(x)); }
 bool accurate(int level, float x, float y) { return within_level_bound(level, x, y, reference(x)); }

@@ -9,6 +9,7 @@
 
 #include "kernels/kernels.h"
 #include "support/fp_state.h"
+#include "support/functions.h"
 #include "vecmath.h"
 
 namespace {
@@ -26,40 +27,11 @@ const float kMaxSubnormal = from_bits(0x007FFFFF);
 const float kMin = std::numeric_limits<float>::min();
 const float kMax = std::numeric_limits<float>::max();
 
-struct Function {
-    const char* name;
-    Unit level[3];
-    Strided strided[3];
-    float (*reference)(float);
-    bool raises_inexact;  // for a non-integral input
-};
+using Function = FunctionLevels;
+const std::vector<Function> kFunctions =
+    functions_named({"ceil", "floor", "frac", "nearbyint", "rint", "round", "trunc", "maskadd"});
 
-float reference_frac(float x) {
-    if (std::isnan(x)) return x;
-    if (std::isinf(x)) return std::copysign(0.0f, x);
-    return std::copysign(x - std::trunc(x), x);
-}
-
-#define LEVELS(fn) {vecmath_##fn##_a0, vecmath_##fn##_a1, vecmath_##fn##_a2}, \
-    {vecmath_##fn##_a0_strided, vecmath_##fn##_a1_strided, vecmath_##fn##_a2_strided}
-const Function kFunctions[] = {
-    {"ceil", LEVELS(ceil), [](float x) { return std::ceil(x); }, true},
-    {"floor", LEVELS(floor), [](float x) { return std::floor(x); }, true},
-    {"frac", LEVELS(frac), reference_frac, true},
-    {"nearbyint", LEVELS(nearbyint), [](float x) { return std::nearbyint(x); }, false},
-    {"rint", LEVELS(rint), [](float x) { return std::nearbyint(x); }, true},
-    {"round", LEVELS(round), [](float x) { return std::round(x); }, true},
-    {"trunc", LEVELS(trunc), [](float x) { return std::trunc(x); }, true},
-    {"maskadd", LEVELS(maskadd), [](float x) { return std::fabs(x) + 0.0f; }, false},
-};
-#undef LEVELS
-
-const Function& function(const std::string& name) {
-    for (const Function& f : kFunctions) {
-        if (name == f.name) return f;
-    }
-    throw std::invalid_argument(name);
-}
+const Function& function(const std::string& name) { return by_name(kFunctions, name); }
 
 bool same(float got, float want) {
     return std::isnan(want) ? std::isnan(got) : bits(got) == bits(want);
@@ -157,7 +129,7 @@ TEST_F(Rounding, AllLevelsAndFormsMatchTheReference) {
             f.level[level](static_cast<uint32_t>(n), x.data(), r.data());
             f.strided[level](n, x.data(), 1, rs.data(), 2);
             for (int32_t i = 0; i < n; ++i) {
-                const float want = f.reference(x[i]);
+                const float want = static_cast<float>(f.reference(x[i]));  // exact in double
                 ASSERT_TRUE(same(r[i], want)) << f.name << " level " << level << " x = " << std::hexfloat << x[i];
                 ASSERT_TRUE(same(rs[2 * i], want)) << f.name << " strided level " << level << " x = " << x[i];
             }
@@ -176,7 +148,7 @@ TEST_F(Rounding, InexactFlagExactlyForNonIntegralInputs) {
             float r;
             f.level[1](1, &x[i], &r);
             const bool integral = std::isinf(x[i]) || std::trunc(x[i]) == x[i];
-            ASSERT_EQ(flags() & kInexact, f.raises_inexact && !integral ? kInexact : 0u) << f.name << "(" << x[i] << ")";
+            ASSERT_EQ(flags() & kInexact, f.inexact_when_not_integral && !integral ? kInexact : 0u) << f.name << "(" << x[i] << ")";
         }
     }
 }
@@ -200,8 +172,8 @@ TEST_F(Rounding, RintLevelsZeroAndOneAreIdentical) {
 TEST_F(Rounding, FracRoutineIsCompleteAndNeverReports) {
     for (float x : sweep_inputs()) {
         float r = 0;
-        ASSERT_EQ(frac_f32_a1_special(&x, &r), 0);
-        ASSERT_TRUE(same(r, reference_frac(x))) << std::hexfloat << x;
+        ASSERT_EQ(function("frac").routine[1](&x, &r), 0);
+        ASSERT_TRUE(same(r, static_cast<float>(function("frac").reference(x)))) << std::hexfloat << x;
     }
     std::vector<float> x = {kInf, -kInf, kNan, 1.5f, kSignallingNan}, r(x.size());
     vecmath_clear_status();

@@ -13,6 +13,8 @@
 
 #include "kernels/kernels.h"
 #include "support/family_test.h"
+#include "support/functions.h"
+#include "kernels/common/level_blocks.h"
 #include "tables/trig_tables.h"
 #include "vecmath.h"
 
@@ -27,43 +29,36 @@ constexpr uint32_t kQuietBit = 0x00400000;
 
 enum class Parity { odd, even };
 
-struct Level {
+// A level of sin, cos or tan, with what the tests need to know of its formula.
+struct Level : LevelKernels {
     const char* fn;
-    int level;
-    Unit unit;
-    Strided strided;
-    Routine routine;
     double (*reference)(double);
     Parity parity;
-    float bound;          // L: beyond it the large-argument path
+    float bound;  // L: beyond it the large-argument path
     int32_t strided_block;
-    const char* name;
 };
 
-double sin_reference(double x) { return std::sin(x); }
-double cos_reference(double x) { return std::cos(x); }
-double tan_reference(double x) { return std::tan(x); }
-
-const Level kLevels[] = {
-    {"sin", 0, vecmath_sin_a0, vecmath_sin_a0_strided, sin_f32_a0_special, sin_reference, Parity::odd,
-     tables::sin_a0::L, 8, "vecmath_sin_a0"},
-    {"sin", 1, vecmath_sin_a1, vecmath_sin_a1_strided, sin_f32_a1_special, sin_reference, Parity::odd,
-     tables::sin_a1::L, 32, "vecmath_sin_a1"},
-    {"sin", 2, vecmath_sin_a2, vecmath_sin_a2_strided, sin_f32_a2_special, sin_reference, Parity::odd,
-     tables::sin_a2::L, 8, "vecmath_sin_a2"},
-    {"cos", 0, vecmath_cos_a0, vecmath_cos_a0_strided, cos_f32_a0_special, cos_reference, Parity::even,
-     tables::cos_a0::L, 32, "vecmath_cos_a0"},
-    {"cos", 1, vecmath_cos_a1, vecmath_cos_a1_strided, cos_f32_a1_special, cos_reference, Parity::even,
-     tables::cos_a1::L, 32, "vecmath_cos_a1"},
-    {"cos", 2, vecmath_cos_a2, vecmath_cos_a2_strided, cos_f32_a2_special, cos_reference, Parity::even,
-     tables::cos_a2::L, 8, "vecmath_cos_a2"},
-    {"tan", 0, vecmath_tan_a0, vecmath_tan_a0_strided, tan_f32_a0_special, tan_reference, Parity::odd,
-     tables::tan_a0::L, 32, "vecmath_tan_a0"},
-    {"tan", 1, vecmath_tan_a1, vecmath_tan_a1_strided, tan_f32_a1_special, tan_reference, Parity::odd,
-     tables::tan_a1::L, 16, "vecmath_tan_a1"},
-    {"tan", 2, vecmath_tan_a2, vecmath_tan_a2_strided, tan_f32_a2_special, tan_reference, Parity::odd,
-     tables::tan_a2::L, 32, "vecmath_tan_a2"},
-};
+std::vector<Level> trigonometric_levels() {
+    struct Trig {
+        const char* name;
+        Parity parity;
+        float bounds[3];
+    };
+    using namespace tables;
+    const Trig functions[] = {{"sin", Parity::odd, {sin_a0::L, sin_a1::L, sin_a2::L}},
+                              {"cos", Parity::even, {cos_a0::L, cos_a1::L, cos_a2::L}},
+                              {"tan", Parity::odd, {tan_a0::L, tan_a1::L, tan_a2::L}}};
+    std::vector<Level> list;
+    for (const Trig& t : functions) {
+        const FunctionLevels& f = by_name(kAllFunctions, t.name);
+        for (const LevelKernels& l : f.levels()) {
+            list.push_back({l, t.name, f.reference, t.parity, t.bounds[l.level],
+                            vecmath::kLevelBlocks[f.record][l.level].strided});
+        }
+    }
+    return list;
+}
+const std::vector<Level> kLevels = trigonometric_levels();
 
 // The reference is the platform's double function. The Windows C library computes it with the
 // x87 instructions, whose reduction carries pi to 66 bits only: far beyond 2^20 its results are
@@ -247,7 +242,7 @@ TEST_F(Trig, TangentNextToItsPoles) {
         const std::vector<float> a = {1.5707964f, 4.712389f, -1.5707964f, 1.6f, 1.5707963f * 101.0f};
         const std::vector<float> r = run(l.unit, a);
         for (size_t i = 0; i < a.size(); ++i) {
-            const double exact = tan_reference(a[i]);
+            const double exact = l.reference(a[i]);
             EXPECT_TRUE(std::isfinite(r[i]));
             EXPECT_EQ(std::signbit(r[i]), std::signbit(exact)) << a[i];
             EXPECT_TRUE(accurate(l, a[i], r[i])) << "x = " << a[i] << " -> " << r[i];
