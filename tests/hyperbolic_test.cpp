@@ -330,12 +330,7 @@ TEST_F(Hyperbolic, StridedResultsEqualUnitStrideResults) {
     std::vector<float> x = sample_inputs(1000003);
     x.insert(x.begin(), 1.375f);  // the broadcast stride's element
     x.resize(4291);            // a scalar tail for every block size
-    for (const Function& f : kFunctions) {
-        for (int level = 0; level < 3; ++level) {
-            expect_strided_as_unit_stride(reports_, f.level[level], f.strided[level], x,
-                                          std::string(f.name) + " level " + std::to_string(level));
-        }
-    }
+    expect_strided_walks_as_unit_stride(reports_, kFunctions, x);
 }
 
 // Sampled accuracy over all inputs, and densely next to the places where a formula changes:

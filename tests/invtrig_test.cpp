@@ -16,6 +16,7 @@
 #include "kernels/kernels.h"
 #include "support/family_test.h"
 #include "support/functions.h"
+#include "support/special_cases.h"
 #include "tables/invtrig_tables.h"
 #include "vecmath.h"
 
@@ -37,26 +38,8 @@ using InvTrig = FamilyTest;
 
 constexpr uint32_t kCheckedFlags = kInvalid | kDivideByZero | kOverflow | kUnderflow;
 
-struct FunctionCase {
-    const char* fn;
-    SpecialCase c;
-};
-
-// Every level of each case's function, in the main loop and in the tail; a report names the
-// function and level.
-void check_special_cases(std::vector<Report>& reports, const std::vector<FunctionCase>& cases) {
-    for (const FunctionCase& fc : cases) {
-        for (int level = 0; level < 3; ++level) {
-            const std::string name = "vecmath_" + std::string(fc.fn) + "_a" + std::to_string(level);
-            expect_special_case(reports, function(fc.fn).level[level], fc.c, 0.25f, kCheckedFlags,
-                                name);
-            for (const Report& r : reports) EXPECT_EQ(r.name, name);
-        }
-    }
-}
-
 TEST_F(InvTrig, SpecialValuesStatusesAndFlags) {
-    check_special_cases(reports_, {
+    check_special_cases(reports_, 0.25f, kCheckedFlags, {
         // Zeros and the domain's edges: exact, no report, no flag.
         {"asin", 0.0f, 0.0f, 0, 0},               {"asin", -0.0f, -0.0f, 0, 0},
         {"acos", 0.0f, kHalfPi, 0, 0},            {"acos", -0.0f, kHalfPi, 0, 0},
@@ -92,7 +75,7 @@ TEST_F(InvTrig, SpecialValuesStatusesAndFlags) {
 // Under the flush mode a subnormal argument is a zero of its sign.
 TEST_F(InvTrig, FlushModeReadsSubnormalsAsZeros) {
     vecmath_set_mode(VECMATH_MODE_FTZDAZ);
-    check_special_cases(reports_, {
+    check_special_cases(reports_, 0.25f, kCheckedFlags, {
         {"asin", kMaxSubnormal, 0.0f, 0, 0},     {"asin", -kMinSubnormal, -0.0f, 0, 0},
         {"acos", -kMaxSubnormal, kHalfPi, 0, 0}, {"atan", -kMaxSubnormal, -0.0f, 0, 0},
     });
@@ -261,12 +244,7 @@ TEST_F(InvTrig, NoFlagsFromExtremeArgumentsWithOrdinaryResults) {
 TEST_F(InvTrig, StridedResultsEqualUnitStrideResults) {
     std::vector<float> x = sample_inputs(1000003, 250007);
     x.resize(4291);  // a scalar tail for every block size
-    for (const Function& f : kFunctions) {
-        for (int level = 0; level < 3; ++level) {
-            expect_strided_as_unit_stride(reports_, f.level[level], f.strided[level], x,
-                                          std::string(f.name) + " level " + std::to_string(level));
-        }
-    }
+    expect_strided_walks_as_unit_stride(reports_, kFunctions, x);
 }
 
 // Sampled accuracy over all inputs (the exhaustive figures are in docs/accuracy.md), with the

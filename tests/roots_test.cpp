@@ -13,6 +13,7 @@
 #include "kernels/kernels.h"
 #include "support/family_test.h"
 #include "support/functions.h"
+#include "support/special_cases.h"
 #include "vecmath.h"
 
 namespace {
@@ -30,23 +31,8 @@ using Roots = FamilyTest;
 
 constexpr uint32_t kCheckedFlags = kInvalid | kDivideByZero | kOverflow;
 
-struct FunctionCase {
-    const char* fn;
-    SpecialCase c;
-};
-
-// Every level of each case's function, in the main loop and in the tail.
-void check_special_cases(std::vector<Report>& reports, const std::vector<FunctionCase>& cases) {
-    for (const FunctionCase& fc : cases) {
-        for (int level = 0; level < 3; ++level) {
-            expect_special_case(reports, function(fc.fn).level[level], fc.c, 1.0f, kCheckedFlags,
-                                std::string(fc.fn) + " level " + std::to_string(level));
-        }
-    }
-}
-
 TEST_F(Roots, SpecialValuesStatusesAndFlags) {
-    check_special_cases(reports_, {
+    check_special_cases(reports_, 1.0f, kCheckedFlags, {
         {"inv", 0.0f, kInf, 2, kDivideByZero},        {"inv", -0.0f, -kInf, 2, kDivideByZero},
         {"inv", kInf, 0.0f, 0, 0},                     {"inv", -kInf, -0.0f, 0, 0},
         {"inv", kNan, kNan, 0, 0},                     {"inv", 0x1p127f, 0x1p-127f, 0, 0},
@@ -75,7 +61,7 @@ TEST_F(Roots, SpecialValuesStatusesAndFlags) {
 // subnormal is a zero.
 TEST_F(Roots, FlushModeReadsSubnormalsAsZeros) {
     vecmath_set_mode(VECMATH_MODE_FTZDAZ);
-    check_special_cases(reports_, {
+    check_special_cases(reports_, 1.0f, kCheckedFlags, {
         {"inv", kMaxSubnormal, kInf, 2, kDivideByZero},
         {"inv", -kMinSubnormal, -kInf, 2, kDivideByZero},
         {"inv", 0x1p127f, 0.0f, 0, 0},
@@ -226,12 +212,7 @@ TEST_F(Roots, CubeRootsAreOddBitForBit) {
 TEST_F(Roots, StridedResultsEqualUnitStrideResults) {
     std::vector<float> x = sample_inputs(1000003);
     x.resize(4291);  // a scalar tail for every block size
-    for (const Function& f : kFunctions) {
-        for (int level = 0; level < 3; ++level) {
-            expect_strided_as_unit_stride(reports_, f.level[level], f.strided[level], x,
-                                          std::string(f.name) + " level " + std::to_string(level));
-        }
-    }
+    expect_strided_walks_as_unit_stride(reports_, kFunctions, x);
 }
 
 // Sampled accuracy over all finite inputs (the exhaustive figures are in docs/accuracy.md):

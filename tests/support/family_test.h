@@ -184,4 +184,16 @@ inline void expect_strided_as_unit_stride(std::vector<Report>& reports, Unit uni
     for (float v : r) ASSERT_TRUE(same(v, want[0])) << what << " broadcast of " << x[0];
 }
 
+// The same for every level of every function of a table.
+template <class Functions>
+void expect_strided_walks_as_unit_stride(std::vector<Report>& reports, const Functions& functions,
+                                         const std::vector<float>& x) {
+    for (const auto& f : functions) {
+        for (int level = 0; level < 3; ++level) {
+            expect_strided_as_unit_stride(reports, f.level[level], f.strided[level], x,
+                                          std::string(f.name) + " level " + std::to_string(level));
+        }
+    }
+}
+
 }  // namespace vecmath::test

@@ -273,17 +273,17 @@ def tests_functions_h():
            "#include <string>\n#include <string_view>\n#include <vector>\n\n"
            "#include \"kernels/kernels.h\"\n#include \"support/family_test.h\"\n\n"
            "namespace vecmath::test {\n\n"
-           "// One level's kernels, with the name its reports carry.\n"
+           "// One level's kernels, with the name its reports carry (that of the level whose kernel serves it).\n"
            "struct LevelKernels {\n    int level;\n    Unit unit;\n    Strided strided;\n"
            "    Routine routine;\n    std::string name;\n};\n\n"
            "struct FunctionLevels {\n    const char* name;\n    uint32_t record;\n    Unit level[3];  // words 0, 1, 2\n"
            "    Strided strided[3];\n    Routine routine[3];\n    double (*reference)(double);\n"
-           "    bool inexact_when_not_integral;\n\n"
+           "    bool inexact_when_not_integral;\n    int served_by[3];  // the level whose kernel serves each\n\n"
            "    std::vector<LevelKernels> levels() const {\n"
            "        std::vector<LevelKernels> list;\n"
            "        for (int l = 0; l < 3; ++l)\n"
            "            list.push_back({l, level[l], strided[l], routine[l],\n"
-           "                            \"vecmath_\" + std::string(name) + \"_a\" + std::to_string(l)});\n"
+           "                            \"vecmath_\" + std::string(name) + \"_a\" + std::to_string(served_by[l])});\n"
            "        return list;\n    }\n};\n\n"
            "inline const FunctionLevels kAllFunctions[] = {\n"]
     for record, f in enumerate(FUNCTIONS):
@@ -292,7 +292,8 @@ def tests_functions_h():
         routines = ", ".join(f.routine_of(l) or "nullptr" for l in LEVELS)
         out.append(f"    {{\"{f.name}\", {record},\n     {{{units}}},\n     {{{strided}}},\n"
                    f"     {{{routines}}},\n     {reference_lambda(f, 'double')},\n"
-                   f"     {cpp_bool(f.inexact_when_not_integral)}}},\n")
+                   f"     {cpp_bool(f.inexact_when_not_integral)},\n"
+                   f"     {{{', '.join(str(f.kernel(l)) for l in LEVELS)}}}}},\n")
     out.append("};\n\n"
                "// The named functions, in the order given.\n"
                "inline std::vector<FunctionLevels> functions_named(\n"
