@@ -1,6 +1,6 @@
 // What the scalar special-value routines share: tests and powers of two on the exponent field,
-// special results computed so that they raise their flags, and the exact splits, sums and
-// products of double-double arithmetic.
+// special results computed so that they raise their flags, and (through double_double.h) the
+// exact splits, sums and products of double-double arithmetic.
 #pragma once
 
 #include <cmath>
@@ -8,6 +8,7 @@
 
 #include "frame/bits.h"
 #include "frame/platform.h"
+#include "kernels/common/double_double.h"
 
 namespace vecmath {
 
@@ -38,47 +39,11 @@ inline float pole(double numerator, double zero) {
     return static_cast<float>(numerator / platform::opaque(zero));
 }
 
-// Veltkamp's split of v into a head of 53 - s significant bits (factor = 2^s + 1) and the exact
-// remainder, so that products of heads are exact.
-struct Split {
-    double hi, lo;
-};
-inline Split split(double v, double factor) {
-    const double scaled = v * factor;
-    const double hi = scaled - (scaled - v);
-    return {hi, v - hi};
-}
-
-// a + b = sum + error exactly, for |a| >= |b| (Fast2Sum).
-struct Sum {
-    double sum, error;
-};
-inline Sum fast_two_sum(double a, double b) {
-    const double sum = a + b;
-    return {sum, (a - sum) + b};
-}
-// head + tail (|tail| below half an ulp of head, the sum a normal single) rounded once to single.
-// Rounding their double sum again would go wrong where that sum lands exactly on a midpoint
-// between two singles: there it is moved by one unit toward the side the rest lies on.
-inline float round_to_single(double head, double tail) {
-    const double sum = head + tail;
-    const double rest = (head - sum) + tail;
-    uint64_t b = bits(sum);
-    if ((b & 0x1FFFFFFFu) == 0x10000000u && rest != 0.0) b += (rest > 0.0) == (sum > 0.0) ? 1 : -1;
-    return static_cast<float>(double_from_bits(b));
-}
 
 // |v| with the sign of x.
 inline double with_sign_of(float x, double v) {
     const uint64_t sign = static_cast<uint64_t>(bits(x) >> 31) << 63;
     return double_from_bits((bits(v) & ~(1ull << 63)) | sign);
-}
-
-// a + b = sum + error exactly, whichever is larger (Knuth's TwoSum).
-inline Sum two_sum(double a, double b) {
-    const double sum = a + b;
-    const double b_part = sum - a;
-    return {sum, (a - (sum - b_part)) + (b - b_part)};
 }
 
 }  // namespace vecmath

@@ -36,34 +36,6 @@ using tables::erfc_routine;
 
 // ---- the scalar routine ------------------------------------------------------------------------
 
-struct DoubleDouble {
-    double hi, lo;
-};
-
-// a + b = sum + error exactly, in either order of magnitude (Knuth's TwoSum).
-inline Sum two_sum(double a, double b) {
-    const double sum = a + b;
-    const double b_part = sum - a;
-    return {sum, (a - (sum - b_part)) + (b - b_part)};
-}
-
-// p w + c for a double w: the product's rounding error from a fused multiply-add, the sum's from
-// TwoSum; the errors and the low parts, which are small, are summed in plain double.
-inline DoubleDouble multiply_add(DoubleDouble p, double w, double c_hi, double c_lo) {
-    const double product = p.hi * w;
-    const double product_error = std::fma(p.hi, w, -product);
-    const Sum s = two_sum(c_hi, product);
-    const Sum r = fast_two_sum(s.sum, s.error + (product_error + std::fma(p.lo, w, c_lo)));
-    return {r.sum, r.error};
-}
-
-inline DoubleDouble multiply(DoubleDouble a, DoubleDouble b) {
-    const double hi = a.hi * b.hi;
-    const double lo = std::fma(a.hi, b.hi, -hi) + std::fma(a.hi, b.lo, a.lo * b.hi);
-    const Sum r = fast_two_sum(hi, lo);
-    return {r.sum, r.error};
-}
-
 // e^(-b^2) for 1.8 < b < XHI, as 2^m (hi + lo): -b^2 (exact in double: b is a single) =
 // (64m + j) ln2/64 + Z, |Z| <= ln2/128, and e^Z = 1 + Z + Z^2 (a0 + ... + a4 Z^4). k C1 is exact
 // and so is -b^2 - k C1 (a multiple of 2^-46 below 2^-6), so Z = that - k C2 is a double-double.

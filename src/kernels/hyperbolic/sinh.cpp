@@ -35,16 +35,6 @@ inline __m256 sinh_argument(__m256 x) {
     return as_float(_mm256_min_epi32(as_int(magnitude(x)), splat(K::bound)));
 }
 
-// p q = hi + lo exactly (Dekker's product on Veltkamp's splits).
-struct Product {
-    double hi, lo;
-};
-inline Product exact_product(double p, double q, double factor) {
-    const Split ps = split(p, factor), qs = split(q, factor);
-    const double hi = p * q;
-    return {hi, ((ps.hi * qs.hi - hi) + ps.hi * qs.lo + ps.lo * qs.hi) + ps.lo * qs.lo};
-}
-
 // sinh b for T_small <= b < T_big: (M - O) cosh r + (M + O) sinh r in double-double. r is
 // carried as head and tail, M - O and M + O as sums with their rounding errors and the tails
 // M_lo and O_lo; the one large product, (M + O) r, is made exact. The other products (with
@@ -59,7 +49,7 @@ double sinh_double_double(const RoutineGrid& g) {
     const Sum sum = fast_two_sum(h.M, h.O);
     const double difference_lo = difference.error + (h.M_lo - h.O_lo);
     const double sum_lo = sum.error + (h.M_lo + h.O_lo);
-    const Product sum_r = exact_product(sum.sum, r.sum, K::K);
+    const DoubleDouble sum_r = exact_product(sum.sum, r.sum, K::K);
     const Sum lead = fast_two_sum(difference.sum, sum_r.hi);
     const double small = sum_r.lo + difference_lo + difference.sum * p.even + sum.sum * p.odd +
                          sum.sum * r.error + sum_lo * r.sum;

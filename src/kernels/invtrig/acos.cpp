@@ -45,12 +45,12 @@ int32_t arccosine_routine(const float* in, float* out) {
         return outside_arcsine_domain(x, out);
     }
     if (d >= T::half) {
-        const HeadTail c = arccosine_root_series<T>(d);
+        const DoubleDouble c = arccosine_root_series<T>(d);
         *out = rounded(x > 0.0f ? c : subtract_from(T::PIH, T::PIL, c));
     } else if (d > T::T1) {
         // pi/2 - asin(x), the head's rounding error recovered.
-        const HeadTail s = arcsine_series<T>(d);
-        const double w = x > 0.0f ? s.head : -s.head, tau = x > 0.0f ? s.tail : -s.tail;
+        const DoubleDouble s = arcsine_series<T>(d);
+        const double w = x > 0.0f ? s.hi : -s.hi, tau = x > 0.0f ? s.lo : -s.lo;
         const double C = T::P2H - w;
         *out = round_to_single(C, ((T::P2H - C) - w) + (T::P2L - tau));
     } else {

@@ -119,17 +119,13 @@ inline int32_t outside_arcsine_domain(float x, float* out) {
     return kStatusDomain;
 }
 
-struct HeadTail {
-    double head, tail;
-};
-
 inline double head26(double v, double veltkamp) { return split(v, veltkamp).hi; }
 
 // asin(d) for 0 < d < 1/2 as a head and a tail: d + G d^3 + H d^5 + d^7 S(d^2), with G and H as
 // head + tail and the powers of d as exact sums of heads of 26 bits (whose products are exact)
 // and tails formed with fused multiply-adds.
 template <class T>
-HeadTail arcsine_series(double d) {
+DoubleDouble arcsine_series(double d) {
     const double dh = head26(d, T::SPL);
     const double m2 = dh * dh;
     const double m2h = head26(m2, T::SPL);
@@ -163,7 +159,7 @@ HeadTail arcsine_series(double d) {
 // and sqrt(m) = m theta (1 + b)^(-1/2) = C theta + (m - C) theta + m theta b Phi(b), C the head
 // of m.
 template <class T>
-HeadTail arccosine_root_series(double d) {
+DoubleDouble arccosine_root_series(double d) {
     const double f = T::one - d;
     const double half_f = f * T::half;
     const int32_t h = exponent_of(half_f);  // -1023 for f = 0, which gives a root of 0
@@ -198,15 +194,15 @@ HeadTail arccosine_root_series(double d) {
 }
 
 // head + tail rounded once to single, and with the sign of x.
-inline float rounded(HeadTail v) { return round_to_single(v.head, v.tail); }
-inline float rounded_with_sign_of(float x, HeadTail v) {
+inline float rounded(DoubleDouble v) { return round_to_single(v.hi, v.lo); }
+inline float rounded_with_sign_of(float x, DoubleDouble v) {
     return x < 0.0f ? -rounded(v) : rounded(v);
 }
 
 // c - (rho + rho') for a constant c = cH + cL, cH the larger: the head's rounding error recovered.
-inline HeadTail subtract_from(double cH, double cL, HeadTail v) {
-    const double U = cH - v.head;
-    return {U, ((cH - U) - v.head) + (cL - v.tail)};
+inline DoubleDouble subtract_from(double cH, double cL, DoubleDouble v) {
+    const double U = cH - v.hi;
+    return {U, ((cH - U) - v.hi) + (cL - v.lo)};
 }
 
 }  // namespace vecmath

@@ -52,12 +52,12 @@ float atan_by_table(double d) {
     const double AL = T::scalar_table[position + 1];
     const double b = double_from_bits((bits(d) & 0xFFF8000000000000ull) | 0x0004000000000000ull);
     const double delta = d - b;  // exact
-    const Split delta_split = split(delta, T::SPL);
-    const Split d_split = split(d, T::SPL);
+    const DoubleDouble delta_split = split(delta, T::SPL);
+    const DoubleDouble d_split = split(d, T::SPL);
     // 1 + d b as DH + DT: b has three significant bits, so the heads' products are exact.
     const Sum db = fast_two_sum(d_split.hi * b, d_split.lo * b);
     const Sum one_db = two_sum(T::one, db.sum);
-    const Split DH = split(one_db.sum, T::SPL);
+    const DoubleDouble DH = split(one_db.sum, T::SPL);
     const double DT = DH.lo + (one_db.error + db.error);
     // 1/D = y0 + c, y0 a head of 26 bits.
     const double y0 = split(T::one / DH.hi, T::SPL).hi;

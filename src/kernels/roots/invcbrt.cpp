@@ -51,11 +51,11 @@ int32_t reciprocal_cube_root_special(const float* in, float* out) {
     for (int k = 0; k < rho; ++k) l_rho += l_rho;
     const int32_t i = static_cast<int32_t>(bits(l + C::special_shifter) & 0x3F);  // round(32 (l - 1))
     const double tv = C::special_table[32 * rho + i];
-    const Split ls = split(l_rho, C::special_split);
+    const DoubleDouble ls = split(l_rho, C::special_split);
     const double t3 = tv * (tv * tv);
     const double t = std::fma(-ls.hi, t3, 1.0);
     const double w = t - ls.lo * t3;
-    const Split ts = split(t, C::special_split);
+    const DoubleDouble ts = split(t, C::special_split);
     const double poly = horner(C::special_q, w);
     const Sum sum = fast_two_sum(tv, tv * ts.hi * C::special_third);
     const double correction = std::fma(w, C::special_q1, w * w * poly) -

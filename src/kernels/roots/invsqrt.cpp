@@ -68,7 +68,7 @@ int32_t reciprocal_square_root_special(const float* in, float* out) {
     const double l = p ? 2.0 * m : m;
     const int32_t j = static_cast<int32_t>(bits(m + T::special_shifter) & 0x3F);  // round(32 (m - 1))
     const double y0 = T::special_seed[j + 32 * p];
-    const Split ls = split(l, T::special_split);
+    const DoubleDouble ls = split(l, T::special_split);
     const double s = y0 * y0;
     const double w = std::fma(-s, ls.hi, 1.0) - s * ls.lo;
     const double q = horner(T::special_q, w);

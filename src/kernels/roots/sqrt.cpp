@@ -82,7 +82,7 @@ int32_t square_root_special(const float* in, float* out) {
         g = std::fma(g, rho, g);
         h = std::fma(h, rho, h);
     }
-    const Split gs = split(g, T::special_split);
+    const DoubleDouble gs = split(g, T::special_split);
     double delta = std::fma(-gs.hi, gs.hi, m2);
     delta = std::fma(-2.0 * gs.hi, gs.lo, delta);
     delta = std::fma(-gs.lo, gs.lo, delta);
