@@ -321,10 +321,8 @@ inline float* at(float* base, int32_t i, int32_t inc) {
 
 // Elements base[0], base[inc], base[2 inc], base[3 inc], loaded one by one into their lanes
 // (addresses formed in 64 bits, so every 32-bit stride is valid), and the store that puts them
-// back in ascending order. A gather instruction would load eight in one, but on the AMD Zen 4
-// measured it costs more than eight loads and inserts (the walks at stride 2 ran two to three
-// times faster without it), and Intel documents gathers as much slower on its cores under the
-// microcode that closes the gather data-sampling leak. The stores go straight from the lanes,
+// back in ascending order. A gather instruction would load eight in one, but costs more than the
+// loads and inserts (docs/decisions.md, "Gathers"). The stores go straight from the lanes,
 // without a round trip through memory.
 inline __m128 load_four(const float* p, int32_t inc) {
     __m128 v = _mm_load_ss(p);

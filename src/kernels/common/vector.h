@@ -67,18 +67,17 @@ inline __m256 select(__m256 mask, __m256 if_clear, __m256 if_set) {
     return _mm256_blendv_ps(if_clear, if_set, platform::opaque(mask));
 }
 
-// One table entry per lane, table[index], by a gather: for the cube roots' 96-entry table it
-// measured faster than eight scalar loads inserted lane by lane (by 15 % on an AMD Zen 4) and
-// than permutes; smaller tables and rows of two are cheaper by lookup32 and float_pairs.
+// One table entry per lane, table[index], by a gather: for the cube roots' 96-entry table the
+// cheapest way (docs/decisions.md, "Gathers"); smaller tables and rows of two are cheaper by
+// lookup32 and float_pairs.
 inline __m256 gather(const float* table, __m256i index) {
     return _mm256_i32gather_ps(table, index, 4);
 }
 
 // One entry per lane of a 32-entry table, table[index mod 32], without a gather: vpermps picks
 // within each eight entries by the index's low three bits, and two rounds of blends on bits 3
-// and 4 (moved to the sign bit) choose among the four eights. These eleven simple instructions
-// cost a quarter of a gather's time on an AMD Zen 4. (For the 96 entries of three such tables
-// the twelve permutes and their blends cost more than the gather.)
+// and 4 (moved to the sign bit) choose among the four eights: eleven simple instructions, cheaper
+// than a gather (docs/decisions.md, "Gathers").
 inline __m256 lookup32(const float* table, __m256i index) {
     const auto eight = [&](int k) {
         return _mm256_permutevar8x32_ps(_mm256_load_ps(table + 8 * k), index);
@@ -87,32 +86,6 @@ inline __m256 lookup32(const float* table, __m256i index) {
     const __m256 low = _mm256_blendv_ps(eight(0), eight(1), bit3);
     const __m256 high = _mm256_blendv_ps(eight(2), eight(3), bit3);
     return _mm256_blendv_ps(low, high, as_float(_mm256_slli_epi32(index, 27)));
-}
-
-// Rows of two singles (a head and a tail) at table + each lane's byte offset, without a gather:
-// the offsets come out two at a time (one 64-bit extraction for a pair of lanes), each row is one
-// 64-bit load, two rows fill a 128-bit half (rows 0 1 | 4 5 and rows 2 3 | 6 7), and two shuffles
-// pick the heads and the tails out of the halves.
-struct FloatPairs {
-    __m256 head, tail;
-};
-inline FloatPairs float_pairs(const float* table, __m256i byte_offsets) {
-    const __m128i low_offsets = _mm256_castsi256_si128(byte_offsets);
-    const __m128i high_offsets = _mm256_extracti128_si256(byte_offsets, 1);
-    const uint64_t pairs[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(low_offsets)),
-                               static_cast<uint64_t>(_mm_extract_epi64(low_offsets, 1)),
-                               static_cast<uint64_t>(_mm_cvtsi128_si64(high_offsets)),
-                               static_cast<uint64_t>(_mm_extract_epi64(high_offsets, 1))};
-    const char* base = reinterpret_cast<const char*>(table);
-    const auto two_rows = [&](int k) {
-        const __m128 first = _mm_castsi128_ps(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + static_cast<uint32_t>(pairs[k]))));
-        return _mm_loadh_pi(first, reinterpret_cast<const __m64*>(base + (pairs[k] >> 32)));
-    };
-    const __m256 low = _mm256_set_m128(two_rows(2), two_rows(0));   // rows 0 1 | 4 5
-    const __m256 high = _mm256_set_m128(two_rows(3), two_rows(1));  // rows 2 3 | 6 7
-    return {_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)),
-            _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))};
 }
 
 }  // namespace vecmath

@@ -23,7 +23,7 @@
 #include "kernels/common/kernel_level.h"
 #include "kernels/common/polynomial.h"
 #include "kernels/common/vector.h"
-#include "kernels/erf/table_rows.h"
+#include "kernels/erf/grid.h"
 #include "kernels/kernels.h"
 #include "tables/erf_tables.h"
 
@@ -58,7 +58,7 @@ struct ErfBalanced : KernelLevel<Function::erf, Level::balanced> {
         const __m256 dbig = _mm256_and_ps(d, _mm256_cmp_ps(y, splat(K::D), _CMP_GT_OQ));
         const __m256 v = _mm256_fmsub_ps(dbig, splat(K::C), g.xk);
         const __m256 w = _mm256_fmadd_ps(_mm256_mul_ps(dbig, dbig), v, d);
-        const Row row = table_rows(K::table, K::S, g.u);
+        const WordPair row = table_rows(K::table, K::S, g.u);
         return signed_or_nan(_mm256_fmadd_ps(w, row.second, row.first), x);
     }
 };
@@ -85,7 +85,7 @@ struct ErfAccurate : KernelLevel<Function::erf, Level::accurate> {
         const __m256 d2 = _mm256_fmadd_ps(d, d, splat(K::d2_floor));
         const __m256 p = _mm256_fmadd_ps(t, _mm256_fmadd_ps(splat(K::c1), t, splat(K::c0)),
                                          _mm256_fmadd_ps(splat(K::e1), d2, splat(K::e0)));
-        const Row row = table_rows(K::table, K::S, g.u);
+        const WordPair row = table_rows(K::table, K::S, g.u);
         const __m256 base =
             _mm256_mul_ps(splat(K::SC), _mm256_and_ps(row.first, as_float(splat(K::MA))));
         const __m256 f = as_float(

@@ -25,7 +25,7 @@
 #include "kernels/common/polynomial.h"
 #include "kernels/common/scalar.h"
 #include "kernels/common/vector.h"
-#include "kernels/erf/table_rows.h"
+#include "kernels/erf/grid.h"
 #include "kernels/kernels.h"
 #include "tables/erf_tables.h"
 
@@ -146,7 +146,7 @@ inline __m256 erfc_from_plain_rows(__m256 x) {
     const __m256 t = _mm256_mul_ps(grid.xk, d);
     __m256 q = _mm256_mul_ps(t, horner(K::q, t));
     if constexpr (requires { K::g; }) q = _mm256_fmadd_ps(_mm256_mul_ps(d, d), splat(K::g), q);
-    const Row row = table_rows(K::table, K::S, grid.u);
+    const WordPair row = table_rows(K::table, K::S, grid.u);
     const __m256 b = _mm256_fmadd_ps(row.second, q, row.second);
     return reflected(x, _mm256_fnmadd_ps(b, d, row.first), K::K);
 }
@@ -173,7 +173,7 @@ struct ErfcAccurate : ErfcLevel<tables::erfc_a1, Level::accurate> {
         const __m256 t = _mm256_mul_ps(grid.xk, d);
         const __m256 q1 = horner(K::c, t);
         const __m256 q2 = horner(K::g, t);
-        const Row row = table_rows(K::table, K::S, grid.u);
+        const WordPair row = table_rows(K::table, K::S, grid.u);
         const __m256 a = row.first;
         const __m256i w1 = as_int(row.second);
         const __m256 ca = _mm256_sub_ps(

@@ -30,7 +30,7 @@
 #include "kernels/common/polynomial.h"
 #include "kernels/common/scalar.h"
 #include "kernels/common/vector.h"
-#include "kernels/hyperbolic/table_rows.h"
+#include "kernels/common/table_rows.h"
 
 namespace vecmath {
 
@@ -76,30 +76,6 @@ inline __m256 combine(const ReducedArgument& g, __m256 lead, __m256 slope) {
 }
 
 // ---- level 1 -----------------------------------------------------------------------------------
-
-// The four columns of eight table rows, one row per lane.
-struct Columns {
-    __m256 c0, c1, c2, c3;
-};
-
-// Each row is four singles, 16 bytes: one load per lane, lanes j and j + 4 in the two halves of
-// a vector (a load, and a broadcast load blended in: cheaper than an insert), then a 4 x 4
-// transposition within the halves.
-inline Columns table_columns(const float* table, __m256i row) {
-    const __m256i byte_offsets = _mm256_slli_epi32(row, 4);
-    const FourRows low = four_rows(table, _mm256_castsi256_si128(byte_offsets));
-    const FourRows high = four_rows(table, _mm256_extracti128_si256(byte_offsets, 1));
-    const auto rows = [&](int j) {
-        return _mm256_blend_ps(
-            _mm256_castps128_ps256(_mm_load_ps(reinterpret_cast<const float*>(low.at[j]))),
-            _mm256_broadcast_ps(reinterpret_cast<const __m128*>(high.at[j])), 0xF0);
-    };
-    const __m256 r04 = rows(0), r15 = rows(1), r26 = rows(2), r37 = rows(3);
-    const __m256 t0 = _mm256_unpacklo_ps(r04, r15), t1 = _mm256_unpackhi_ps(r04, r15);
-    const __m256 t2 = _mm256_unpacklo_ps(r26, r37), t3 = _mm256_unpackhi_ps(r26, r37);
-    return {_mm256_shuffle_ps(t0, t2, 0x44), _mm256_shuffle_ps(t0, t2, 0xEE),
-            _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xEE)};
-}
 
 // a = k ln2/16 + r with |r| <= ln2/32 and k <= 2047 below the vector bound; row i = k up to 255,
 // beyond it 240 + (k mod 16), that is k less the multiple of 16 in max(k, 240) - 240. The row

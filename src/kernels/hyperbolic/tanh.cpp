@@ -17,7 +17,7 @@
 #include "kernels/common/kernel_level.h"
 #include "kernels/common/scalar.h"
 #include "kernels/common/vector.h"
-#include "kernels/hyperbolic/table_rows.h"
+#include "kernels/common/table_rows.h"
 #include "kernels/kernels.h"
 #include "tables/hyperbolic_tables.h"
 

@@ -26,6 +26,7 @@
 #include <type_traits>
 
 #include "kernels/common/polynomial.h"
+#include "kernels/common/table_rows.h"
 #include "kernels/common/vector.h"
 #include "kernels/explog/log_reduction.h"
 
@@ -83,7 +84,7 @@ inline __m256 log1p_pair_poly(__m256 x, __m256 xl, const Range& range) {
 
 // The rows (Th, Tl) of the eight lanes' c; the byte offset of row c is
 // (bits(c) >> 13) - (bits(128) >> 13), that is 8 (c - 128).
-inline FloatPairs log_rows(const float* table, __m256 c) {
+inline WordPair log_rows(const float* table, __m256 c) {
     return float_pairs(table, _mm256_sub_epi32(_mm256_srli_epi32(as_int(c), 13),
                                                splat(std::bit_cast<int32_t>(128.0f) >> 13)));
 }
@@ -114,10 +115,10 @@ inline __m256 log1p_pair_table(__m256 x, __m256 xl, const Range& range) {
     const __m256 u = _mm256_add_ps(u0, p);
     const __m256 er = _mm256_sub_ps(p, _mm256_sub_ps(u, u0));
     const __m256 ul = _mm256_fmadd_ps(big_m, xl, er);
-    const FloatPairs row = log_rows(T::log_table, c);
+    const WordPair row = log_rows(T::log_table, c);
     // E LN2H + Th is exact; the small parts go together before the last addition.
-    const __m256 a = _mm256_fmadd_ps(splat(T::LN2H), e, row.head);
-    const __m256 b = _mm256_fmadd_ps(e, splat(T::LN2L), row.tail);
+    const __m256 a = _mm256_fmadd_ps(splat(T::LN2H), e, row.first);
+    const __m256 b = _mm256_fmadd_ps(e, splat(T::LN2L), row.second);
     const __m256 q = _mm256_fmadd_ps(_mm256_mul_ps(u, u),
                                      _mm256_fmadd_ps(splat(T::c1), u, splat(T::c0)), ul);
     const __m256 s = _mm256_add_ps(u, a);

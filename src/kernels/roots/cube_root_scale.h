@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include "kernels/common/polynomial.h"
+#include "kernels/common/table_rows.h"
 #include "kernels/common/vector.h"
 
 namespace vecmath {
@@ -53,9 +54,9 @@ template <CubeRootKind kind, class T, Level L>
 inline __m256 cube_root_formula(__m256 x, __m256 special) {
     const CubeRootParts c = cube_root_parts<kind>(x, special, T::reciprocal);
     if constexpr (L == Level::accurate) {
-        const FloatPairs root = float_pairs(T::root, _mm256_slli_epi32(c.root_index, 3));
-        const __m256 a = _mm256_mul_ps(c.scale, root.head);
-        const __m256 a_lo = _mm256_mul_ps(c.scale, root.tail);
+        const WordPair root = float_pairs(T::root, _mm256_slli_epi32(c.root_index, 3));
+        const __m256 a = _mm256_mul_ps(c.scale, root.first);
+        const __m256 a_lo = _mm256_mul_ps(c.scale, root.second);
         return _mm256_add_ps(_mm256_fmadd_ps(_mm256_mul_ps(c.r, a), horner(T::p, c.r), a_lo), a);
     } else {
         const __m256 a = _mm256_mul_ps(c.scale, gather(T::root, c.root_index));

@@ -25,6 +25,7 @@
 
 #include "frame/platform.h"
 #include "kernels/common/scalar.h"
+#include "kernels/common/table_rows.h"
 #include "kernels/common/vector.h"
 
 namespace vecmath::trig {
@@ -105,61 +106,6 @@ inline __m256d reduced_in_double(__m256d t, __m256d nf) {
 struct LargeReduction {
     __m256i j;
     __m256 r_hi, r_lo;
-};
-
-// One table row per lane, at the lanes' byte offsets from the table's start. The large path
-// reads its rows whole and transposes them into columns: on the AMD EPYC measured that costs a
-// third of gathering each column (a gather of eight lanes takes about as long as twenty loads
-// and shuffles). The loads are unaligned ones (rows of 12 and 40 bytes).
-class Rows {
-public:
-    Rows(const void* table, __m256i byte_offset) {
-        alignas(32) int32_t offset[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(offset), byte_offset);
-        for (int k = 0; k < 8; ++k) row_[k] = static_cast<const char*>(table) + offset[k];
-    }
-
-    // The four singles (or words) at `byte` in each row, as four columns.
-    void four_columns(int byte, __m256* column) const {
-        const auto pair = [&](int k) {
-            return _mm256_set_m128(_mm_loadu_ps(at(k + 4, byte)), _mm_loadu_ps(at(k, byte)));
-        };
-        const __m256 a0 = pair(0), a1 = pair(1), a2 = pair(2), a3 = pair(3);
-        const __m256 t0 = _mm256_unpacklo_ps(a0, a1), t1 = _mm256_unpackhi_ps(a0, a1);
-        const __m256 t2 = _mm256_unpacklo_ps(a2, a3), t3 = _mm256_unpackhi_ps(a2, a3);
-        column[0] = _mm256_shuffle_ps(t0, t2, 0x44);
-        column[1] = _mm256_shuffle_ps(t0, t2, 0xEE);
-        column[2] = _mm256_shuffle_ps(t1, t3, 0x44);
-        column[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
-    }
-
-    // The two singles (or words) at `byte` in each row, as two columns.
-    void two_columns(int byte, __m256* column) const {
-        const auto pair = [&](int k) {
-            const auto eight_bytes = [&](int row) {
-                return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(row, byte)));
-            };
-            return _mm_castsi128_ps(_mm_unpacklo_epi64(eight_bytes(k), eight_bytes(k + 1)));
-        };
-        // Rows 0 1 | 4 5 and 2 3 | 6 7: the even and odd elements of each half, in lane order.
-        const __m256 a = _mm256_set_m128(pair(4), pair(0)), b = _mm256_set_m128(pair(6), pair(2));
-        column[0] = _mm256_shuffle_ps(a, b, 0x88);
-        column[1] = _mm256_shuffle_ps(a, b, 0xDD);
-    }
-
-    // The single (or word) at `byte` in each row.
-    __m256 column(int byte) const {
-        const auto v = [&](int k) {
-            float value;
-            std::memcpy(&value, at(k, byte), sizeof value);
-            return value;
-        };
-        return _mm256_setr_ps(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7));
-    }
-
-private:
-    const float* at(int k, int byte) const { return reinterpret_cast<const float*>(row_[k] + byte); }
-    const char* row_[8];
 };
 
 inline __m256i low_digit(__m256i v) { return _mm256_and_si256(v, splat(0xFFFF)); }
