@@ -29,6 +29,7 @@ struct Options {
     std::vector<int> levels{0, 1, 2};
     std::vector<uint64_t> sizes{1024, 16u << 20};
     uint64_t repeats = 9;
+    double sample_ns = 1e6;  // each timed sample lasts about this long
     bool every_input_set = true;  // also the 1% special variant and the further domains
     std::string json;
 };
@@ -37,9 +38,11 @@ void usage() {
     std::puts(
         "usage: vecmath-bench [--function all|NAME[,NAME...]] [--level all|LEVEL[,LEVEL...]]\n"
         "                     [--sizes N[,N...]] [--repeats N] [--quick] [--json FILE]\n"
-        "Default sizes 1024 and 16777216 elements, 9 repeats, uniform inputs, a variant with 1%\n"
-        "special values and the function's further domains (\"wide\": arguments that take another\n"
-        "path). --quick: 1024 elements, 5 repeats, uniform inputs only.");
+        "Default sizes 1024 and 16777216 elements, 9 repeats (rounds) of samples of about 1 ms,\n"
+        "uniform inputs, a variant with 1% special values and the function's further domains\n"
+        "(\"wide\": arguments that take another path). --quick: 1024 elements, 21 rounds of 1 ms\n"
+        "samples, uniform inputs only. Ratios are medians of the ratios within each round, with\n"
+        "their quartiles over the rounds as the spread.");
 }
 
 Options parse(int argc, char** argv) {
@@ -68,7 +71,7 @@ Options parse(int argc, char** argv) {
             const std::string_view text = value();
             o.repeats = parse_count(kTool, arg, text);
             if (o.repeats == 0 || o.repeats > 1000) bad_argument(kTool, "repeat count out of range", text);
-        } else if (arg == "--quick") o.sizes = {1024}, o.repeats = 5, o.every_input_set = false;
+        } else if (arg == "--quick") o.sizes = {1024}, o.repeats = 21, o.every_input_set = false;
         else if (arg == "--json") o.json = value();
         else if (arg == "--help" || arg == "-h") usage(), std::exit(0);
         else bad_argument(kTool, "unknown option", arg);
@@ -118,10 +121,18 @@ struct Timing {
     double ns_per_call, tsc_per_call;
 };
 
-double median(std::vector<double> v) {
+// The value at fraction q of the sorted values (0.5: the median, 0.25 and 0.75: the quartiles).
+double quantile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
+double median(const std::vector<double>& v) { return quantile(v, 0.5); }
+
+// A ratio of two candidates: the median of the ratios within each round, and its quartiles over the
+// rounds, the spread a rerun can be expected to land in.
+struct Spread {
+    double median, low, high;
+};
 
 struct Measured {
     const Function* f;
@@ -129,13 +140,22 @@ struct Measured {
     const char* inputs;
     std::vector<Candidate> candidates;
     std::vector<double> elements_per_ns, tsc_per_element;
+    std::vector<std::vector<double>> ns;  // per candidate, per round: nanoseconds per call
+
+    Spread ratio(size_t c, size_t to) const {
+        std::vector<double> per_round;
+        for (size_t k = 0; k < ns[c].size(); ++k) per_round.push_back(ns[to][k] / ns[c][k]);
+        return {median(per_round), quantile(per_round, 0.25), quantile(per_round, 0.75)};
+    }
 };
 
 // Every candidate is timed once per round, round after round, so that a disturbance from other
-// processes touches all of them alike; each sample repeats the call enough times to last about
-// 0.2 ms. The figures are medians over the rounds.
+// processes touches all of them alike, and ratios are taken within a round, between samples
+// taken a few milliseconds apart; each sample repeats the call enough times to last about
+// `sample_ns`. Throughputs are medians over the rounds, ratios medians of the rounds' ratios.
 Measured time_candidates(const Function& f, std::vector<Candidate> candidates, const std::vector<float>& a,
-                         std::vector<float>& r, uint64_t n, uint64_t repeats, const char* inputs) {
+                         std::vector<float>& r, uint64_t n, uint64_t repeats, double sample_ns,
+                         const char* inputs) {
     using clock = std::chrono::steady_clock;
     const uint32_t count = static_cast<uint32_t>(n);
     std::vector<uint64_t> calls(candidates.size(), 1);
@@ -143,7 +163,7 @@ Measured time_candidates(const Function& f, std::vector<Candidate> candidates, c
         const auto start = clock::now();
         candidates[c].run(count, a.data(), r.data());  // also warms the arrays and the code
         const double ns = std::chrono::duration<double, std::nano>(clock::now() - start).count();
-        calls[c] = std::max<uint64_t>(1, static_cast<uint64_t>(2e5 / std::max(ns, 1.0)));
+        calls[c] = std::max<uint64_t>(1, static_cast<uint64_t>(sample_ns / std::max(ns, 1.0)));
     }
     std::vector<std::vector<double>> ns(candidates.size()), ticks(candidates.size());
     for (uint64_t round = 0; round < repeats; ++round)
@@ -156,9 +176,9 @@ Measured time_candidates(const Function& f, std::vector<Candidate> candidates, c
             ns[c].push_back(elapsed / calls[c]);
             ticks[c].push_back(static_cast<double>(tsc1 - tsc0) / calls[c]);
         }
-    Measured m{&f, n, inputs, std::move(candidates), {}, {}};
+    Measured m{&f, n, inputs, std::move(candidates), {}, {}, std::move(ns)};
     for (size_t c = 0; c < m.candidates.size(); ++c) {
-        m.elements_per_ns.push_back(static_cast<double>(n) / median(ns[c]));
+        m.elements_per_ns.push_back(static_cast<double>(n) / median(m.ns[c]));
         m.tsc_per_element.push_back(median(ticks[c]) / static_cast<double>(n));
     }
     return m;
@@ -204,7 +224,7 @@ struct Ratio {
     const Measured* m;
     size_t candidate;
     int best_peer;  // index, or -1 without a peer in the class
-    double vs_peer, vs_copy;
+    Spread vs_peer, vs_copy;
 };
 
 std::vector<Ratio> ratios_of(const Measured& m) {
@@ -220,10 +240,16 @@ std::vector<Ratio> ratios_of(const Measured& m) {
                 (best < 0 || m.elements_per_ns[p] > m.elements_per_ns[best]))
                 best = static_cast<int>(p);
         }
-        ratios.push_back({&m, c, best, best < 0 ? 0.0 : m.elements_per_ns[c] / m.elements_per_ns[best],
-                          m.elements_per_ns[c] / m.elements_per_ns[copy]});
+        ratios.push_back({&m, c, best, best < 0 ? Spread{} : m.ratio(c, static_cast<size_t>(best)),
+                          m.ratio(c, static_cast<size_t>(copy))});
     }
     return ratios;
+}
+
+std::string spread_text(const Spread& s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f-%.2f", s.low, s.high);
+    return text;
 }
 
 void print(const Measured& m) {
@@ -234,10 +260,11 @@ void print(const Measured& m) {
         for (const Ratio& r : ratios_of(m))
             if (r.candidate == c) {
                 if (r.best_peer >= 0)
-                    std::printf("  %6.2fx %-12s", r.vs_peer, m.candidates[r.best_peer].label.c_str());
+                    std::printf("  %6.2fx %-12s %11s", r.vs_peer.median, m.candidates[r.best_peer].label.c_str(),
+                                spread_text(r.vs_peer).c_str());
                 else
-                    std::printf("  %7s %-12s", "-", "(no peer)");
-                std::printf(" %6.2f", r.vs_copy);
+                    std::printf("  %7s %-12s %11s", "-", "(no peer)", "");
+                std::printf(" %6.2f", r.vs_copy.median);
             }
         std::printf("\n");
     }
@@ -266,10 +293,10 @@ bool write_json(const std::string& path, const Options& o, const std::vector<Mea
     if (out == nullptr) return false;
     std::fprintf(out,
                  "{\"tool\": \"vecmath-bench\", \"date\": \"%s\", \"cpu\": \"%s\", \"compiler\": \"%s\",\n"
-                 " \"repeats\": %llu, \"counter\": \"rdtsc: time-stamp counter ticks at a constant %.3f GHz, "
+                 " \"repeats\": %llu, \"sample_ns\": %.0f, \"counter\": \"rdtsc: time-stamp counter ticks at a constant %.3f GHz, "
                  "not core clock cycles\",\n \"results\": [\n",
                  utc_now().c_str(), cpu_model().c_str(), compiler_version().c_str(),
-                 static_cast<unsigned long long>(o.repeats), tsc_rate);
+                 static_cast<unsigned long long>(o.repeats), o.sample_ns, tsc_rate);
     bool first = true;
     for (const Measured& m : all) {
         const std::vector<Ratio> ratios = ratios_of(m);
@@ -286,9 +313,13 @@ bool write_json(const std::string& path, const Options& o, const std::vector<Mea
             for (const Ratio& r : ratios)
                 if (r.candidate == c) {
                     if (r.best_peer >= 0)
-                        std::fprintf(out, ", \"best_peer\": \"%s\", \"vs_best_peer\": %.4g",
-                                     m.candidates[r.best_peer].label.c_str(), r.vs_peer);
-                    std::fprintf(out, ", \"vs_copy\": %.4g", r.vs_copy);
+                        std::fprintf(out,
+                                     ", \"best_peer\": \"%s\", \"vs_best_peer\": %.4g, "
+                                     "\"vs_best_peer_quartiles\": [%.4g, %.4g]",
+                                     m.candidates[r.best_peer].label.c_str(), r.vs_peer.median, r.vs_peer.low,
+                                     r.vs_peer.high);
+                    std::fprintf(out, ", \"vs_copy\": %.4g, \"vs_copy_quartiles\": [%.4g, %.4g]",
+                                 r.vs_copy.median, r.vs_copy.low, r.vs_copy.high);
                 }
             std::fprintf(out, "}");
         }
@@ -302,11 +333,11 @@ bool write_json(const std::string& path, const Options& o, const std::vector<Mea
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     const double tsc_rate = tsc_per_ns();
-    std::printf("medians of %llu rounds; tsc/el counts time-stamp counter ticks (%.3f GHz, constant rate), "
+    std::printf("medians of %llu rounds of %.1f ms samples; tsc/el counts time-stamp counter ticks (%.3f GHz, constant rate), "
                 "not core cycles\n",
-                static_cast<unsigned long long>(o.repeats), tsc_rate);
-    std::printf("%-9s %-17s %6s %9s %-8s %9s %9s  %7s %-12s %6s\n", "function", "variant", "stride", "size",
-                "inputs", "el/ns", "tsc/el", "vs peer", "best peer", "vs copy");
+                static_cast<unsigned long long>(o.repeats), o.sample_ns / 1e6, tsc_rate);
+    std::printf("%-9s %-17s %6s %9s %-8s %9s %9s  %7s %-12s %11s %6s\n", "function", "variant", "stride", "size",
+                "inputs", "el/ns", "tsc/el", "vs peer", "best peer", "(quartiles)", "vs copy");
     std::vector<Measured> all;
     const uint64_t largest = *std::max_element(o.sizes.begin(), o.sizes.end());
     std::vector<float> r(2 * largest);
@@ -322,7 +353,7 @@ int main(int argc, char** argv) {
             for (uint64_t n : o.sizes) {
                 // Room for the strided walk over 2n elements; the unit-stride calls use the first n.
                 const std::vector<float> a = make_inputs(*f, d, 2 * n, special);
-                all.push_back(time_candidates(*f, candidates, a, r, n, o.repeats, inputs));
+                all.push_back(time_candidates(*f, candidates, a, r, n, o.repeats, o.sample_ns, inputs));
                 print(all.back());
                 std::fflush(stdout);
             }

@@ -34,7 +34,7 @@
 #endif
 
 #define VECMATH_VERSION_MAJOR 1
-#define VECMATH_VERSION_MINOR 0
+#define VECMATH_VERSION_MINOR 1
 #define VECMATH_VERSION_PATCH 0
 /* One number: major * 10000 + minor * 100 + patch. */
 #define VECMATH_VERSION \

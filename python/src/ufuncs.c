@@ -140,19 +140,19 @@ static unsigned flags_of_status(uint32_t status) {
     return flags;
 }
 
-/* NumPy clears the flags before a ufunc call and reads them after it. The flags this call leaves
- * are those it found (earlier pieces of the same ufunc call) and one per status the library
- * reported: the library decides what is an error, not the arithmetic that computed it (e^x of a
- * subnormal x raises the underflow flag on its way to 1, a signalling NaN the invalid flag, and
- * neither is reported). The loop holds no Python object and calls no Python API, so numpy may
- * run it without the GIL: it releases the GIL around the loop for calls over 500 elements. */
+/* NumPy clears the flags before a ufunc call and reads them after it, as it does for its own loops.
+ * The library adds to the caller's MXCSR the flags its results call for (1/x of a subnormal
+ * raises overflow without a report, as numpy.reciprocal does; a signalling NaN raises invalid),
+ * and these stay; each status the library reported adds its flag too, so that an error a report
+ * handler or the quiet modes computed without the arithmetic's flag still reaches np.errstate.
+ * The loop holds no Python object and calls no Python API, so numpy may run it without the GIL:
+ * it releases the GIL around the loop for calls over 500 elements. */
 static void float32_loop(char** args, npy_intp const* dimensions, npy_intp const* steps,
                          void* data) {
     const kernel_pair* k = data;
     const npy_intp n = dimensions[0], inca = steps[0], incr = steps[1];
     const char* a = args[0];
     char* r = args[1];
-    const unsigned csr = _mm_getcsr();
     vecmath_clear_status();
     const int aligned = (((uintptr_t)a | (uintptr_t)r) & 3) == 0;
     if (aligned && inca == 4 && incr == 4)
@@ -161,9 +161,9 @@ static void float32_loop(char** args, npy_intp const* dimensions, npy_intp const
         element_strided(k, n, a, inca, r, incr);
     else
         buffered(k, n, a, inca, r, incr);
-    const unsigned flags = (csr & ERROR_FLAGS) | flags_of_status(vecmath_clear_status());
-    const unsigned after = _mm_getcsr();
-    if ((after & ERROR_FLAGS) != flags) _mm_setcsr((after & ~ERROR_FLAGS) | flags);
+    const unsigned reported = flags_of_status(vecmath_clear_status());
+    const unsigned csr = _mm_getcsr();
+    if (reported & ~csr) _mm_setcsr(csr | reported);
 }
 
 /* ---- Type resolution -------------------------------------------------------------------------- */
@@ -266,6 +266,14 @@ static int add_constants(PyObject* module) {
         PyTuple_SET_ITEM(names, f, PyUnicode_FromString(functions[f].name));
     if (PyModule_AddObject(module, "FUNCTIONS", names) < 0) {
         Py_DECREF(names);
+        return -1;
+    }
+    /* The version of the library the module runs with (the package ships its own copy). */
+    const uint32_t v = vecmath_version();
+    PyObject* version = PyUnicode_FromFormat("%u.%u.%u", (unsigned)(v / 10000),
+                                             (unsigned)(v / 100 % 100), (unsigned)(v % 100));
+    if (version == NULL || PyModule_AddObject(module, "__version__", version) < 0) {
+        Py_XDECREF(version);
         return -1;
     }
     return PyModule_AddIntConstant(module, "MODE_DENORMAL_MASK", VECMATH_MODE_DENORMAL_MASK) |

@@ -15,7 +15,7 @@ provides; `FUNCTIONS` lists all of the library's functions, `LEVELS` the level n
 """
 import contextlib
 
-from ._vecmath import FUNCTIONS, ufuncs
+from ._vecmath import FUNCTIONS, __version__, ufuncs
 from . import _vecmath
 
 LEVELS = ("accurate", "balanced", "fast")
