@@ -18,6 +18,7 @@
 #include <string.h>
 #include <xmmintrin.h>
 
+#include "ufunc_docs.h"
 #include "vecmath_records.h"
 
 /* The functions in record order: record k holds entry points 3k + word (unit stride) and
@@ -238,18 +239,28 @@ static PyUFuncGenericFunction loops[] = {float32_loop};
 static char loop_types[] = {NPY_FLOAT, NPY_FLOAT};
 static void* loop_data[FUNCTION_COUNT][WORD_COUNT][1];
 static char ufunc_names[FUNCTION_COUNT][WORD_COUNT][32];
-static char ufunc_docs[FUNCTION_COUNT][WORD_COUNT][160];
+static char ufunc_summaries[FUNCTION_COUNT][WORD_COUNT][160];
+
+/* The generated docstring of a function at a level (domain, bound, measured error, special values,
+ * example); a function newer than the generated table gets a one-line summary instead. */
+static const char* docstring(int f, int w) {
+    for (size_t i = 0; i < sizeof ufunc_docs / sizeof ufunc_docs[0]; ++i)
+        if (strcmp(ufunc_docs[i].function, functions[f].name) == 0 &&
+            strcmp(ufunc_docs[i].level, words[w].level) == 0)
+            return ufunc_docs[i].text;
+    snprintf(ufunc_summaries[f][w], sizeof ufunc_summaries[f][w],
+             "%s: %s, elementwise on float32, at the %s level (%s).", ufunc_names[f][w],
+             functions[f].summary, words[w].level, words[w].bound);
+    return ufunc_summaries[f][w];
+}
 
 /* Adds the ufunc of function f at entry word w to `ufuncs`, keyed (function, level). */
 static int add_ufunc(PyObject* ufuncs, int f, int w) {
     snprintf(ufunc_names[f][w], sizeof ufunc_names[f][w], "%s%s", functions[f].name,
              words[w].suffix);
-    snprintf(ufunc_docs[f][w], sizeof ufunc_docs[f][w],
-             "%s: %s, elementwise on float32, at the %s level (%s).", ufunc_names[f][w],
-             functions[f].summary, words[w].level, words[w].bound);
     loop_data[f][w][0] = &kernels[f][w];
     PyObject* ufunc = PyUFunc_FromFuncAndData(loops, loop_data[f][w], loop_types, 1, 1, 1,
-                                              PyUFunc_None, ufunc_names[f][w], ufunc_docs[f][w], 0);
+                                              PyUFunc_None, ufunc_names[f][w], docstring(f, w), 0);
     if (ufunc == NULL) return -1;
     ((PyUFuncObject*)ufunc)->type_resolver = resolve_float32;
     PyObject* key = Py_BuildValue("(ss)", functions[f].name, words[w].level);
