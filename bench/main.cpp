@@ -40,7 +40,7 @@ void usage() {
         "                     [--sizes N[,N...]] [--repeats N] [--quick] [--json FILE]\n"
         "Default sizes 1024 and 16777216 elements, 9 repeats (rounds) of samples of about 1 ms,\n"
         "uniform inputs, a variant with 1% special values and the function's further domains\n"
-        "(\"wide\": arguments that take another path). --quick: 1024 elements, 21 rounds of 1 ms\n"
+        "(\"wide\": arguments that take another path). --quick: 1024 elements, 41 rounds of 1 ms\n"
         "samples, uniform inputs only. Ratios are medians of the ratios within each round, with\n"
         "their quartiles over the rounds as the spread.");
 }
@@ -71,7 +71,7 @@ Options parse(int argc, char** argv) {
             const std::string_view text = value();
             o.repeats = parse_count(kTool, arg, text);
             if (o.repeats == 0 || o.repeats > 1000) bad_argument(kTool, "repeat count out of range", text);
-        } else if (arg == "--quick") o.sizes = {1024}, o.repeats = 21, o.every_input_set = false;
+        } else if (arg == "--quick") o.sizes = {1024}, o.repeats = 41, o.every_input_set = false;
         else if (arg == "--json") o.json = value();
         else if (arg == "--help" || arg == "-h") usage(), std::exit(0);
         else bad_argument(kTool, "unknown option", arg);
@@ -149,39 +149,63 @@ struct Measured {
     }
 };
 
-// Every candidate is timed once per round, round after round, so that a disturbance from other
-// processes touches all of them alike, and ratios are taken within a round, between samples
-// taken a few milliseconds apart; each sample repeats the call enough times to last about
-// `sample_ns`. Throughputs are medians over the rounds, ratios medians of the rounds' ratios.
-Measured time_candidates(const Function& f, std::vector<Candidate> candidates, const std::vector<float>& a,
-                         std::vector<float>& r, uint64_t n, uint64_t repeats, double sample_ns,
-                         const char* inputs) {
+// One array to time every candidate on: a function's candidates over one input set and size.
+struct Task {
+    const Function* f;
+    std::vector<Candidate> candidates;
+    std::vector<float> a;  // room for the strided walk over 2n elements; unit stride uses the first n
+    uint64_t n;
+    const char* inputs;
+};
+
+// Every candidate of every task of a batch is timed once per round, round after round, so that a
+// disturbance from other processes touches all of them alike, and the rounds of one function are
+// spread over the whole batch (on a machine shared with others, the load of a sibling hardware
+// thread changes over seconds, and it slows some instruction mixes more than others). Ratios are
+// taken within a round, between samples a few milliseconds apart; each sample repeats the call
+// enough times to last about `sample_ns`. Throughputs are medians over the rounds, ratios medians
+// of the rounds' ratios.
+std::vector<Measured> time_batch(std::vector<Task>& tasks, std::vector<float>& r, uint64_t repeats,
+                                 double sample_ns) {
     using clock = std::chrono::steady_clock;
-    const uint32_t count = static_cast<uint32_t>(n);
-    std::vector<uint64_t> calls(candidates.size(), 1);
-    for (size_t c = 0; c < candidates.size(); ++c) {
-        const auto start = clock::now();
-        candidates[c].run(count, a.data(), r.data());  // also warms the arrays and the code
-        const double ns = std::chrono::duration<double, std::nano>(clock::now() - start).count();
-        calls[c] = std::max<uint64_t>(1, static_cast<uint64_t>(sample_ns / std::max(ns, 1.0)));
-    }
-    std::vector<std::vector<double>> ns(candidates.size()), ticks(candidates.size());
-    for (uint64_t round = 0; round < repeats; ++round)
-        for (size_t c = 0; c < candidates.size(); ++c) {
+    std::vector<std::vector<uint64_t>> calls(tasks.size());
+    std::vector<std::vector<std::vector<double>>> ns(tasks.size()), ticks(tasks.size());
+    for (size_t t = 0; t < tasks.size(); ++t) {
+        Task& task = tasks[t];
+        for (Candidate& c : task.candidates) {
             const auto start = clock::now();
-            const uint64_t tsc0 = __rdtsc();
-            for (uint64_t k = 0; k < calls[c]; ++k) candidates[c].run(count, a.data(), r.data());
-            const uint64_t tsc1 = __rdtsc();
-            const double elapsed = std::chrono::duration<double, std::nano>(clock::now() - start).count();
-            ns[c].push_back(elapsed / calls[c]);
-            ticks[c].push_back(static_cast<double>(tsc1 - tsc0) / calls[c]);
+            c.run(static_cast<uint32_t>(task.n), task.a.data(), r.data());  // also warms the code
+            const double once = std::chrono::duration<double, std::nano>(clock::now() - start).count();
+            calls[t].push_back(std::max<uint64_t>(1, static_cast<uint64_t>(sample_ns / std::max(once, 1.0))));
         }
-    Measured m{&f, n, inputs, std::move(candidates), {}, {}, std::move(ns)};
-    for (size_t c = 0; c < m.candidates.size(); ++c) {
-        m.elements_per_ns.push_back(static_cast<double>(n) / median(m.ns[c]));
-        m.tsc_per_element.push_back(median(ticks[c]) / static_cast<double>(n));
+        ns[t].resize(task.candidates.size());
+        ticks[t].resize(task.candidates.size());
     }
-    return m;
+    for (uint64_t round = 0; round < repeats; ++round)
+        for (size_t t = 0; t < tasks.size(); ++t) {
+            const Task& task = tasks[t];
+            const uint32_t count = static_cast<uint32_t>(task.n);
+            for (size_t c = 0; c < task.candidates.size(); ++c) {
+                const auto start = clock::now();
+                const uint64_t tsc0 = __rdtsc();
+                for (uint64_t k = 0; k < calls[t][c]; ++k) task.candidates[c].run(count, task.a.data(), r.data());
+                const uint64_t tsc1 = __rdtsc();
+                const double elapsed = std::chrono::duration<double, std::nano>(clock::now() - start).count();
+                ns[t][c].push_back(elapsed / calls[t][c]);
+                ticks[t][c].push_back(static_cast<double>(tsc1 - tsc0) / calls[t][c]);
+            }
+        }
+    std::vector<Measured> measured;
+    for (size_t t = 0; t < tasks.size(); ++t) {
+        Task& task = tasks[t];
+        Measured m{task.f, task.n, task.inputs, std::move(task.candidates), {}, {}, std::move(ns[t])};
+        for (size_t c = 0; c < m.candidates.size(); ++c) {
+            m.elements_per_ns.push_back(static_cast<double>(task.n) / median(m.ns[c]));
+            m.tsc_per_element.push_back(median(ticks[t][c]) / static_cast<double>(task.n));
+        }
+        measured.push_back(std::move(m));
+    }
+    return measured;
 }
 
 std::vector<Candidate> candidates_for(const Function& f, const std::vector<int>& levels,
@@ -341,6 +365,20 @@ int main(int argc, char** argv) {
     std::vector<Measured> all;
     const uint64_t largest = *std::max_element(o.sizes.begin(), o.sizes.end());
     std::vector<float> r(2 * largest);
+    // Tasks are timed in batches of up to 2^24 input floats (64 MB): every function at once at the
+    // small sizes, one array at a time at the memory-bound ones.
+    constexpr uint64_t kBatchFloats = uint64_t{1} << 24;
+    std::vector<Task> batch;
+    uint64_t batch_floats = 0;
+    const auto run_batch = [&] {
+        for (Measured& m : time_batch(batch, r, o.repeats, o.sample_ns)) {
+            all.push_back(std::move(m));
+            print(all.back());
+        }
+        std::fflush(stdout);
+        batch.clear();
+        batch_floats = 0;
+    };
     for (const Function* f : o.functions) {
         const std::vector<Peer> peers = load_peers(*f);
         const std::vector<Candidate> candidates = candidates_for(*f, o.levels, peers);
@@ -351,11 +389,9 @@ int main(int argc, char** argv) {
         // The main domain, with 1% special values too; then the function's further domains.
         const auto measure = [&](const Domain& d, double special, const char* inputs) {
             for (uint64_t n : o.sizes) {
-                // Room for the strided walk over 2n elements; the unit-stride calls use the first n.
-                const std::vector<float> a = make_inputs(*f, d, 2 * n, special);
-                all.push_back(time_candidates(*f, candidates, a, r, n, o.repeats, o.sample_ns, inputs));
-                print(all.back());
-                std::fflush(stdout);
+                if (batch_floats + 2 * n > kBatchFloats && !batch.empty()) run_batch();
+                batch.push_back({f, candidates, make_inputs(*f, d, 2 * n, special), n, inputs});
+                batch_floats += 2 * n;
             }
         };
         measure(f->domain, 0.0, "uniform");
@@ -363,6 +399,7 @@ int main(int argc, char** argv) {
         measure(f->domain, 0.01, "1%special");
         for (const NamedDomain& d : f->more_domains) measure(d.domain, 0.0, d.name);
     }
+    if (!batch.empty()) run_batch();
     if (!o.json.empty() && !write_json(o.json, o, all, tsc_rate)) {
         std::fprintf(stderr, "%s: cannot write '%s'\n", kTool, o.json.c_str());
         return 2;
