@@ -13,7 +13,7 @@ At 10^6 elements and more, contiguous, two peers that use every core stand besid
 (its own threads, one per core) and the library's balanced level called through dask with one
 chunk per core on dask's threaded scheduler, each chunk written into the result by the library
 (numpy releases the GIL around the ufunc's loop, so the chunks run at the same time). The dask
-figure includes building the graph on every call, as a user pays it. Either is left out when its
+figure includes building the ufunc's graph on every call, as a user pays it. Either is left out when its
 package (python3-numexpr, python3-dask) is missing.
 
 numpy picks its loops by the processor's instruction sets; the figures record which it used.
@@ -130,9 +130,10 @@ def parallel_calls(function, x, out):
         import dask.array as da
         ufunc = vecmath.ufuncs.get((function, "balanced"))
         if ufunc is not None:
-            chunks = -(-x.size // CORES)
-            calls["dask"] = lambda: da.store(ufunc(da.from_array(x, chunks=chunks)), out, lock=False,
-                                             scheduler="threads", num_workers=CORES)
+            # name=False: dask would otherwise hash the whole array to name it, on every call.
+            d = da.from_array(x, chunks=-(-x.size // CORES), name=False)
+            calls["dask"] = lambda: da.store(ufunc(d), out, lock=False, scheduler="threads",
+                                             num_workers=CORES)
     except ImportError:
         pass
     return calls
