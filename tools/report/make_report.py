@@ -304,8 +304,10 @@ def performance_report(root, bench, python_runs):
     lines += summary_table(rows) + [""]
     lines += ["## How the figures are taken", "",
         f"Throughput in elements per nanosecond, median of {bench['repeats']} rounds; in each round every "
-        "variant is timed once in turn on the same arrays, each sample lasting about 0.2 ms (one call "
-        f"at 16M elements). `tsc/el`: {bench['counter']}, per element. Inputs are uniform over each "
+        f"variant is timed once in turn on the same arrays, each sample lasting about "
+        f"{bench.get('sample_ns', 2e5) / 1e6:g} ms (one call at 16M elements)"
+        + ("; ratios are medians of the ratios within each round" if any(
+            "vs_copy_quartiles" in r for r in rows) else "") + f". `tsc/el`: {bench['counter']}, per element. Inputs are uniform over each "
         "function's useful domain (linear or uniform in the exponent), or the same with 1% of the "
         "elements replaced by special values (NaN, infinities, zeros, subnormals, extremes). Peers: "
         "glibc libmvec AVX2 (`_ZGVdN8v_*f`), SLEEF AVX2 (`Sleef_*f8_u10avx2`, `_u35avx2`, `_u05avx2`, "
