@@ -40,7 +40,7 @@ void usage() {
         "                     [--sizes N[,N...]] [--repeats N] [--quick] [--json FILE]\n"
         "Default sizes 1024 and 16777216 elements, 9 repeats (rounds) of samples of about 1 ms,\n"
         "uniform inputs, a variant with 1% special values and the function's further domains\n"
-        "(\"wide\": arguments that take another path). --quick: 1024 elements, 41 rounds of 1 ms\n"
+        "(\"wide\": arguments that take another path). --quick: 1024 elements, 61 rounds of 1 ms\n"
         "samples, uniform inputs only. Ratios are medians of the ratios within each round, with\n"
         "their quartiles over the rounds as the spread.");
 }
@@ -71,7 +71,7 @@ Options parse(int argc, char** argv) {
             const std::string_view text = value();
             o.repeats = parse_count(kTool, arg, text);
             if (o.repeats == 0 || o.repeats > 1000) bad_argument(kTool, "repeat count out of range", text);
-        } else if (arg == "--quick") o.sizes = {1024}, o.repeats = 41, o.every_input_set = false;
+        } else if (arg == "--quick") o.sizes = {1024}, o.repeats = 61, o.every_input_set = false;
         else if (arg == "--json") o.json = value();
         else if (arg == "--help" || arg == "-h") usage(), std::exit(0);
         else bad_argument(kTool, "unknown option", arg);
