@@ -381,7 +381,9 @@ def python_section(run, heading):
              "or as views of every other element of arrays twice as long, input and output (stride 2). "
              "`copy`: a contiguous copy of the whole span the views walk (at stride 2, twice the "
              "elements), the same cache lines read and written: no loop over the views can be much "
-             f"faster. Nanoseconds per element, the fastest of {run['rounds']} rounds in which every "
+             f"faster. `numexpr`: numexpr on every core; `dask`: the balanced level through dask with one "
+             "chunk per core (contiguous arrays of 10^6 elements and more). "
+             f"Nanoseconds per element, the fastest of {run['rounds']} rounds in which every "
              "variant runs once in turn for about 2 ms. The three levels of a rounding function run "
              "one kernel (rint: two), so their spread shows how much the figures of one run move on a "
              "shared machine; re-take them with `tools/report.sh --python` on an otherwise idle "
@@ -396,15 +398,30 @@ def python_section(run, heading):
              + ", ".join(f"`{name}` {ns:.0f}" for name, ns in overhead.items())
              + f"; `vecmath.exp` / `numpy.exp` = {overhead['vecmath.exp'] / overhead['numpy.exp']:.2f}.", "",
              f"- Balanced level at least as fast as numpy, contiguous: {verdict(1, 1.0)}.",
-             f"- Balanced level at least 3 times as fast as numpy, stride 2: {verdict(2, 3.0)}.", "",
-             "| function | size | stride | copy | numpy | accurate | balanced | fast | numpy / balanced |",
-             "|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
+             f"- Balanced level at least 3 times as fast as numpy, stride 2: {verdict(2, 3.0)}."]
+    # The multi-core peers, where the run has them: numexpr on every core against the balanced
+    # level through dask with one chunk per core.
+    parallel = {(f, n): t["numexpr"] / t["dask"] for (f, n, st), t in table.items()
+                if "numexpr" in t and "dask" in t}
+    if parallel:
+        largest = max(n for _, n in parallel)
+        behind = [f"`{f}` {x:.2f}" for (f, n), x in parallel.items() if n == largest and x < 1.0]
+        lines.append(f"- On {run.get('cores', 'all')} cores at {largest} elements, the balanced level through "
+                     f"dask (one chunk per core) at least as fast as numexpr: "
+                     f"{sum(1 for (f, n) in parallel if n == largest) - len(behind)} of "
+                     f"{sum(1 for (f, n) in parallel if n == largest)} functions"
+                     + (f"; below: {', '.join(behind)}" if behind else "") + ".")
+    lines += ["",
+             "| function | size | stride | copy | numpy | accurate | balanced | fast | numexpr | dask | "
+             "numpy / balanced | numexpr / dask |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for (function, size, stride), t in table.items():
         cells = " | ".join(f"{t[v]:.3f}" if v in t else "-"
-                           for v in ("copy", "numpy", "accurate", "balanced", "fast"))
+                           for v in ("copy", "numpy", "accurate", "balanced", "fast", "numexpr", "dask"))
         ratio = speedup(t)
+        multi = f"{t['numexpr'] / t['dask']:.2f}" if "numexpr" in t and "dask" in t else "-"
         lines.append(f"| {function} | {size} | {stride} | {cells} | "
-                     f"{'-' if ratio is None else f'{ratio:.2f}'} |")
+                     f"{'-' if ratio is None else f'{ratio:.2f}'} | {multi} |")
     return lines
 
 
