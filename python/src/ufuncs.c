@@ -129,9 +129,7 @@ static int fits_element_stride(npy_intp bytes) {
     return bytes % 4 == 0 && bytes / 4 >= INT32_MIN && bytes / 4 <= INT32_MAX;
 }
 
-/* The MXCSR exception flags numpy's error state looks at (inexact and denormal it ignores). */
-#define ERROR_FLAGS (_MM_EXCEPT_INVALID | _MM_EXCEPT_DIV_ZERO | _MM_EXCEPT_OVERFLOW | _MM_EXCEPT_UNDERFLOW)
-
+/* The MXCSR exception flag numpy's error state reads for each status. */
 static unsigned flags_of_status(uint32_t status) {
     unsigned flags = 0;
     if (status & (1u << VECMATH_STATUS_DOMAIN)) flags |= _MM_EXCEPT_INVALID;
@@ -144,8 +142,8 @@ static unsigned flags_of_status(uint32_t status) {
 /* NumPy clears the flags before a ufunc call and reads them after it, as it does for its own loops.
  * The library adds to the caller's MXCSR the flags its results call for (1/x of a subnormal
  * raises overflow without a report, as numpy.reciprocal does; a signalling NaN raises invalid),
- * and these stay; each status the library reported adds its flag too, so that an error a report
- * handler or the quiet modes computed without the arithmetic's flag still reaches np.errstate.
+ * and these stay; each status the library reported adds its flag too, for the errors whose
+ * arithmetic raises none (an exact subnormal result is reported as an underflow).
  * The loop holds no Python object and calls no Python API, so numpy may run it without the GIL:
  * it releases the GIL around the loop for calls over 500 elements. */
 static void float32_loop(char** args, npy_intp const* dimensions, npy_intp const* steps,
