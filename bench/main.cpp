@@ -29,6 +29,7 @@ struct Options {
     std::vector<int> levels{0, 1, 2};
     std::vector<uint64_t> sizes{1024, 16u << 20};
     uint64_t repeats = 9;
+    double sample_ns = 1e6;  // each timed sample lasts about this long
     bool every_input_set = true;  // also the 1% special variant and the further domains
     std::string json;
 };
@@ -37,9 +38,11 @@ void usage() {
     std::puts(
         "usage: vecmath-bench [--function all|NAME[,NAME...]] [--level all|LEVEL[,LEVEL...]]\n"
         "                     [--sizes N[,N...]] [--repeats N] [--quick] [--json FILE]\n"
-        "Default sizes 1024 and 16777216 elements, 9 repeats, uniform inputs, a variant with 1%\n"
-        "special values and the function's further domains (\"wide\": arguments that take another\n"
-        "path). --quick: 1024 elements, 5 repeats, uniform inputs only.");
+        "Default sizes 1024 and 16777216 elements, 9 repeats (rounds) of samples of about 1 ms,\n"
+        "uniform inputs, a variant with 1% special values and the function's further domains\n"
+        "(\"wide\": arguments that take another path). --quick: 1024 elements, 61 rounds of 1 ms\n"
+        "samples, uniform inputs only. Ratios are medians of the ratios within each round, with\n"
+        "their quartiles over the rounds as the spread.");
 }
 
 Options parse(int argc, char** argv) {
@@ -68,7 +71,7 @@ Options parse(int argc, char** argv) {
             const std::string_view text = value();
             o.repeats = parse_count(kTool, arg, text);
             if (o.repeats == 0 || o.repeats > 1000) bad_argument(kTool, "repeat count out of range", text);
-        } else if (arg == "--quick") o.sizes = {1024}, o.repeats = 5, o.every_input_set = false;
+        } else if (arg == "--quick") o.sizes = {1024}, o.repeats = 61, o.every_input_set = false;
         else if (arg == "--json") o.json = value();
         else if (arg == "--help" || arg == "-h") usage(), std::exit(0);
         else bad_argument(kTool, "unknown option", arg);
@@ -118,10 +121,18 @@ struct Timing {
     double ns_per_call, tsc_per_call;
 };
 
-double median(std::vector<double> v) {
+// The value at fraction q of the sorted values (0.5: the median, 0.25 and 0.75: the quartiles).
+double quantile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
+double median(const std::vector<double>& v) { return quantile(v, 0.5); }
+
+// A ratio of two candidates: the median of the ratios within each round, and its quartiles over the
+// rounds, the spread a rerun can be expected to land in.
+struct Spread {
+    double median, low, high;
+};
 
 struct Measured {
     const Function* f;
@@ -129,39 +140,72 @@ struct Measured {
     const char* inputs;
     std::vector<Candidate> candidates;
     std::vector<double> elements_per_ns, tsc_per_element;
+    std::vector<std::vector<double>> ns;  // per candidate, per round: nanoseconds per call
+
+    Spread ratio(size_t c, size_t to) const {
+        std::vector<double> per_round;
+        for (size_t k = 0; k < ns[c].size(); ++k) per_round.push_back(ns[to][k] / ns[c][k]);
+        return {median(per_round), quantile(per_round, 0.25), quantile(per_round, 0.75)};
+    }
 };
 
-// Every candidate is timed once per round, round after round, so that a disturbance from other
-// processes touches all of them alike; each sample repeats the call enough times to last about
-// 0.2 ms. The figures are medians over the rounds.
-Measured time_candidates(const Function& f, std::vector<Candidate> candidates, const std::vector<float>& a,
-                         std::vector<float>& r, uint64_t n, uint64_t repeats, const char* inputs) {
+// One array to time every candidate on: a function's candidates over one input set and size.
+struct Task {
+    const Function* f;
+    std::vector<Candidate> candidates;
+    std::vector<float> a;  // room for the strided walk over 2n elements; unit stride uses the first n
+    uint64_t n;
+    const char* inputs;
+};
+
+// Every candidate of every task of a batch is timed once per round, round after round, so that a
+// disturbance from other processes touches all of them alike, and the rounds of one function are
+// spread over the whole batch (on a machine shared with others, the load of a sibling hardware
+// thread changes over seconds, and it slows some instruction mixes more than others). Ratios are
+// taken within a round, between samples a few milliseconds apart; each sample repeats the call
+// enough times to last about `sample_ns`. Throughputs are medians over the rounds, ratios medians
+// of the rounds' ratios.
+std::vector<Measured> time_batch(std::vector<Task>& tasks, std::vector<float>& r, uint64_t repeats,
+                                 double sample_ns) {
     using clock = std::chrono::steady_clock;
-    const uint32_t count = static_cast<uint32_t>(n);
-    std::vector<uint64_t> calls(candidates.size(), 1);
-    for (size_t c = 0; c < candidates.size(); ++c) {
-        const auto start = clock::now();
-        candidates[c].run(count, a.data(), r.data());  // also warms the arrays and the code
-        const double ns = std::chrono::duration<double, std::nano>(clock::now() - start).count();
-        calls[c] = std::max<uint64_t>(1, static_cast<uint64_t>(2e5 / std::max(ns, 1.0)));
-    }
-    std::vector<std::vector<double>> ns(candidates.size()), ticks(candidates.size());
-    for (uint64_t round = 0; round < repeats; ++round)
-        for (size_t c = 0; c < candidates.size(); ++c) {
+    std::vector<std::vector<uint64_t>> calls(tasks.size());
+    std::vector<std::vector<std::vector<double>>> ns(tasks.size()), ticks(tasks.size());
+    for (size_t t = 0; t < tasks.size(); ++t) {
+        Task& task = tasks[t];
+        for (Candidate& c : task.candidates) {
             const auto start = clock::now();
-            const uint64_t tsc0 = __rdtsc();
-            for (uint64_t k = 0; k < calls[c]; ++k) candidates[c].run(count, a.data(), r.data());
-            const uint64_t tsc1 = __rdtsc();
-            const double elapsed = std::chrono::duration<double, std::nano>(clock::now() - start).count();
-            ns[c].push_back(elapsed / calls[c]);
-            ticks[c].push_back(static_cast<double>(tsc1 - tsc0) / calls[c]);
+            c.run(static_cast<uint32_t>(task.n), task.a.data(), r.data());  // also warms the code
+            const double once = std::chrono::duration<double, std::nano>(clock::now() - start).count();
+            calls[t].push_back(std::max<uint64_t>(1, static_cast<uint64_t>(sample_ns / std::max(once, 1.0))));
         }
-    Measured m{&f, n, inputs, std::move(candidates), {}, {}};
-    for (size_t c = 0; c < m.candidates.size(); ++c) {
-        m.elements_per_ns.push_back(static_cast<double>(n) / median(ns[c]));
-        m.tsc_per_element.push_back(median(ticks[c]) / static_cast<double>(n));
+        ns[t].resize(task.candidates.size());
+        ticks[t].resize(task.candidates.size());
     }
-    return m;
+    for (uint64_t round = 0; round < repeats; ++round)
+        for (size_t t = 0; t < tasks.size(); ++t) {
+            const Task& task = tasks[t];
+            const uint32_t count = static_cast<uint32_t>(task.n);
+            for (size_t c = 0; c < task.candidates.size(); ++c) {
+                const auto start = clock::now();
+                const uint64_t tsc0 = __rdtsc();
+                for (uint64_t k = 0; k < calls[t][c]; ++k) task.candidates[c].run(count, task.a.data(), r.data());
+                const uint64_t tsc1 = __rdtsc();
+                const double elapsed = std::chrono::duration<double, std::nano>(clock::now() - start).count();
+                ns[t][c].push_back(elapsed / calls[t][c]);
+                ticks[t][c].push_back(static_cast<double>(tsc1 - tsc0) / calls[t][c]);
+            }
+        }
+    std::vector<Measured> measured;
+    for (size_t t = 0; t < tasks.size(); ++t) {
+        Task& task = tasks[t];
+        Measured m{task.f, task.n, task.inputs, std::move(task.candidates), {}, {}, std::move(ns[t])};
+        for (size_t c = 0; c < m.candidates.size(); ++c) {
+            m.elements_per_ns.push_back(static_cast<double>(task.n) / median(m.ns[c]));
+            m.tsc_per_element.push_back(median(ticks[t][c]) / static_cast<double>(task.n));
+        }
+        measured.push_back(std::move(m));
+    }
+    return measured;
 }
 
 std::vector<Candidate> candidates_for(const Function& f, const std::vector<int>& levels,
@@ -204,7 +248,7 @@ struct Ratio {
     const Measured* m;
     size_t candidate;
     int best_peer;  // index, or -1 without a peer in the class
-    double vs_peer, vs_copy;
+    Spread vs_peer, vs_copy;
 };
 
 std::vector<Ratio> ratios_of(const Measured& m) {
@@ -220,10 +264,16 @@ std::vector<Ratio> ratios_of(const Measured& m) {
                 (best < 0 || m.elements_per_ns[p] > m.elements_per_ns[best]))
                 best = static_cast<int>(p);
         }
-        ratios.push_back({&m, c, best, best < 0 ? 0.0 : m.elements_per_ns[c] / m.elements_per_ns[best],
-                          m.elements_per_ns[c] / m.elements_per_ns[copy]});
+        ratios.push_back({&m, c, best, best < 0 ? Spread{} : m.ratio(c, static_cast<size_t>(best)),
+                          m.ratio(c, static_cast<size_t>(copy))});
     }
     return ratios;
+}
+
+std::string spread_text(const Spread& s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f-%.2f", s.low, s.high);
+    return text;
 }
 
 void print(const Measured& m) {
@@ -234,10 +284,11 @@ void print(const Measured& m) {
         for (const Ratio& r : ratios_of(m))
             if (r.candidate == c) {
                 if (r.best_peer >= 0)
-                    std::printf("  %6.2fx %-12s", r.vs_peer, m.candidates[r.best_peer].label.c_str());
+                    std::printf("  %6.2fx %-12s %11s", r.vs_peer.median, m.candidates[r.best_peer].label.c_str(),
+                                spread_text(r.vs_peer).c_str());
                 else
-                    std::printf("  %7s %-12s", "-", "(no peer)");
-                std::printf(" %6.2f", r.vs_copy);
+                    std::printf("  %7s %-12s %11s", "-", "(no peer)", "");
+                std::printf(" %6.2f", r.vs_copy.median);
             }
         std::printf("\n");
     }
@@ -266,10 +317,10 @@ bool write_json(const std::string& path, const Options& o, const std::vector<Mea
     if (out == nullptr) return false;
     std::fprintf(out,
                  "{\"tool\": \"vecmath-bench\", \"date\": \"%s\", \"cpu\": \"%s\", \"compiler\": \"%s\",\n"
-                 " \"repeats\": %llu, \"counter\": \"rdtsc: time-stamp counter ticks at a constant %.3f GHz, "
+                 " \"repeats\": %llu, \"sample_ns\": %.0f, \"counter\": \"rdtsc: time-stamp counter ticks at a constant %.3f GHz, "
                  "not core clock cycles\",\n \"results\": [\n",
                  utc_now().c_str(), cpu_model().c_str(), compiler_version().c_str(),
-                 static_cast<unsigned long long>(o.repeats), tsc_rate);
+                 static_cast<unsigned long long>(o.repeats), o.sample_ns, tsc_rate);
     bool first = true;
     for (const Measured& m : all) {
         const std::vector<Ratio> ratios = ratios_of(m);
@@ -286,9 +337,13 @@ bool write_json(const std::string& path, const Options& o, const std::vector<Mea
             for (const Ratio& r : ratios)
                 if (r.candidate == c) {
                     if (r.best_peer >= 0)
-                        std::fprintf(out, ", \"best_peer\": \"%s\", \"vs_best_peer\": %.4g",
-                                     m.candidates[r.best_peer].label.c_str(), r.vs_peer);
-                    std::fprintf(out, ", \"vs_copy\": %.4g", r.vs_copy);
+                        std::fprintf(out,
+                                     ", \"best_peer\": \"%s\", \"vs_best_peer\": %.4g, "
+                                     "\"vs_best_peer_quartiles\": [%.4g, %.4g]",
+                                     m.candidates[r.best_peer].label.c_str(), r.vs_peer.median, r.vs_peer.low,
+                                     r.vs_peer.high);
+                    std::fprintf(out, ", \"vs_copy\": %.4g, \"vs_copy_quartiles\": [%.4g, %.4g]",
+                                 r.vs_copy.median, r.vs_copy.low, r.vs_copy.high);
                 }
             std::fprintf(out, "}");
         }
@@ -302,14 +357,28 @@ bool write_json(const std::string& path, const Options& o, const std::vector<Mea
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     const double tsc_rate = tsc_per_ns();
-    std::printf("medians of %llu rounds; tsc/el counts time-stamp counter ticks (%.3f GHz, constant rate), "
+    std::printf("medians of %llu rounds of %.1f ms samples; tsc/el counts time-stamp counter ticks (%.3f GHz, constant rate), "
                 "not core cycles\n",
-                static_cast<unsigned long long>(o.repeats), tsc_rate);
-    std::printf("%-9s %-17s %6s %9s %-8s %9s %9s  %7s %-12s %6s\n", "function", "variant", "stride", "size",
-                "inputs", "el/ns", "tsc/el", "vs peer", "best peer", "vs copy");
+                static_cast<unsigned long long>(o.repeats), o.sample_ns / 1e6, tsc_rate);
+    std::printf("%-9s %-17s %6s %9s %-8s %9s %9s  %7s %-12s %11s %6s\n", "function", "variant", "stride", "size",
+                "inputs", "el/ns", "tsc/el", "vs peer", "best peer", "(quartiles)", "vs copy");
     std::vector<Measured> all;
     const uint64_t largest = *std::max_element(o.sizes.begin(), o.sizes.end());
     std::vector<float> r(2 * largest);
+    // Tasks are timed in batches of up to 2^24 input floats (64 MB): every function at once at the
+    // small sizes, one array at a time at the memory-bound ones.
+    constexpr uint64_t kBatchFloats = uint64_t{1} << 24;
+    std::vector<Task> batch;
+    uint64_t batch_floats = 0;
+    const auto run_batch = [&] {
+        for (Measured& m : time_batch(batch, r, o.repeats, o.sample_ns)) {
+            all.push_back(std::move(m));
+            print(all.back());
+        }
+        std::fflush(stdout);
+        batch.clear();
+        batch_floats = 0;
+    };
     for (const Function* f : o.functions) {
         const std::vector<Peer> peers = load_peers(*f);
         const std::vector<Candidate> candidates = candidates_for(*f, o.levels, peers);
@@ -320,11 +389,9 @@ int main(int argc, char** argv) {
         // The main domain, with 1% special values too; then the function's further domains.
         const auto measure = [&](const Domain& d, double special, const char* inputs) {
             for (uint64_t n : o.sizes) {
-                // Room for the strided walk over 2n elements; the unit-stride calls use the first n.
-                const std::vector<float> a = make_inputs(*f, d, 2 * n, special);
-                all.push_back(time_candidates(*f, candidates, a, r, n, o.repeats, inputs));
-                print(all.back());
-                std::fflush(stdout);
+                if (batch_floats + 2 * n > kBatchFloats && !batch.empty()) run_batch();
+                batch.push_back({f, candidates, make_inputs(*f, d, 2 * n, special), n, inputs});
+                batch_floats += 2 * n;
             }
         };
         measure(f->domain, 0.0, "uniform");
@@ -332,6 +399,7 @@ int main(int argc, char** argv) {
         measure(f->domain, 0.01, "1%special");
         for (const NamedDomain& d : f->more_domains) measure(d.domain, 0.0, d.name);
     }
+    if (!batch.empty()) run_batch();
     if (!o.json.empty() && !write_json(o.json, o, all, tsc_rate)) {
         std::fprintf(stderr, "%s: cannot write '%s'\n", kTool, o.json.c_str());
         return 2;

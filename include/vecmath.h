@@ -4,7 +4,10 @@
  *   vecmath_<fn>_a<L>(n, a, r)                       r[i] = fn(a[i]),             0 <= i < n
  *   vecmath_<fn>_a<L>_strided(n, a, inca, r, incr)   r[i*incr] = fn(a[i*inca]),   0 <= i < n
  * The count is uint32_t in the unit-stride form and int32_t in the strided form (n <= 0 does
- * nothing); strides count elements and may be negative or zero. r == a (with equal strides)
+ * nothing). A negative int passed as the unit-stride count converts silently to about 2^32 and
+ * the call runs far past the arrays: check a count computed at run time (if (n > 0) ...), or use
+ * vecmath.hpp, whose size_t counts are checked. Strides count elements and may be negative or
+ * zero. r == a (with equal strides)
  * computes in place with the same results; any other overlap of a and r is not supported.
  *
  * Results do not depend on the caller's rounding mode or exception masks; the floating-point
@@ -34,7 +37,7 @@
 #endif
 
 #define VECMATH_VERSION_MAJOR 1
-#define VECMATH_VERSION_MINOR 0
+#define VECMATH_VERSION_MINOR 1
 #define VECMATH_VERSION_PATCH 0
 /* One number: major * 10000 + minor * 100 + patch. */
 #define VECMATH_VERSION \

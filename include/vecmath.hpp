@@ -11,9 +11,10 @@
 //   order, so reports and results are the same as for one call, except that each report's arrays
 //   and element number refer to the call that made it (report.r + index * incr is still the
 //   element).
-// - The input and the result must have the same number of elements; strides must fit in int32_t.
-//   Otherwise the call throws std::invalid_argument (or, built without exceptions, aborts) before
-//   it computes anything.
+// - The input and the result must have the same number of elements; strides must fit in int32_t;
+//   a count must be one an array of floats can have (at most PTRDIFF_MAX / 4): a negative int
+//   count converted to size_t is far beyond it. Otherwise the call throws std::invalid_argument
+//   (or, built without exceptions, aborts) before it computes anything.
 // - scoped_mode and scoped_report_handler change the calling thread's settings for one scope;
 //   status_set is the thread's status mask as a set of status values.
 #ifndef VECMATH_HPP
@@ -190,7 +191,16 @@ struct Levels {
     StridedKernel strided[3];
 };
 
+// A count computed as a negative int and passed on as size_t becomes 2^64 - k, which no array of
+// floats reaches; the C API's uint32_t count would have taken it as 2^32 - k without a word.
+inline size_t checked_count(size_t n) {
+    if (n > static_cast<size_t>(std::numeric_limits<ptrdiff_t>::max()) / sizeof(float))
+        invalid_argument("vecmath: the count is negative or beyond any array of floats");
+    return n;
+}
+
 inline void apply(const Levels& f, const float* a, float* r, size_t n, accuracy level) {
+    checked_count(n);
     const UnitKernel kernel = f.unit[static_cast<uint32_t>(level)];
     split_calls(n, [&](size_t first, size_t count) {
         kernel(static_cast<uint32_t>(count), a + first, r + first);
@@ -205,6 +215,7 @@ inline int32_t checked_stride(ptrdiff_t stride) {
 
 inline void apply(const Levels& f, strided<const float> a, strided<float> r, accuracy level) {
     if (a.size != r.size) invalid_argument("vecmath: input and result sizes differ");
+    checked_count(a.size);
     const int32_t inca = checked_stride(a.stride), incr = checked_stride(r.stride);
     const StridedKernel kernel = f.strided[static_cast<uint32_t>(level)];
     split_calls(a.size, [&](size_t first, size_t count) {

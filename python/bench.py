@@ -9,15 +9,23 @@ each round every variant runs once in turn on the same arrays, repeated for abou
 them, a contiguous copy of the whole span the views walk (for stride 2, twice as many elements):
 the same cache lines are read and written, so no loop over the views can be much faster.
 
+At 10^6 elements and more, contiguous, two peers that use every core stand beside them: numexpr
+(its own threads, one per core) and the library's balanced level called through dask with one
+chunk per core on dask's threaded scheduler, each chunk written into the result by the library
+(numpy releases the GIL around the ufunc's loop, so the chunks run at the same time). The dask
+figure includes building the ufunc's graph on every call, as a user pays it. Either is left out when its
+package (python3-numexpr, python3-dask) is missing.
+
 numpy picks its loops by the processor's instruction sets; the figures record which it used.
 To see numpy as it runs on a processor without AVX-512, start the script with
 NPY_DISABLE_CPU_FEATURES="AVX512F AVX512CD AVX512_SKX AVX512_CLX AVX512_CNL AVX512_ICL".
 
-usage: bench.py [--quick] [--json PATH]
+usage: bench.py [--quick] [--functions F,F...] [--sizes N,N...] [--json PATH]
 """
 import argparse
 import datetime
 import json
+import os
 import platform
 import sys
 import time
@@ -53,6 +61,17 @@ DOMAINS = {
     "sinh": (LINEAR, -88.0, 88.0, False), "tanh": (LINEAR, -10.0, 10.0, False),
     "erf": (LINEAR, -4.0, 4.0, False), "erfc": (LINEAR, -4.0, 9.0, False),
 }
+
+# numexpr's expression for the same mathematics, where it has one.
+NUMEXPR = {
+    "maskadd": "abs(x)", "inv": "1 / x", "sqrt": "sqrt(x)", "invsqrt": "1 / sqrt(x)",
+    "exp": "exp(x)", "ln": "log(x)", "log10": "log10(x)", "cos": "cos(x)", "sin": "sin(x)",
+    "tan": "tan(x)", "acos": "arccos(x)", "acosh": "arccosh(x)", "asin": "arcsin(x)",
+    "asinh": "arcsinh(x)", "atan": "arctan(x)", "atanh": "arctanh(x)", "cosh": "cosh(x)",
+    "sinh": "sinh(x)", "tanh": "tanh(x)",
+}
+CORES = os.cpu_count() or 1
+PARALLEL_FROM = 10**6  # the size from which the multi-core peers are measured
 
 SIZES = (10**3, 10**6, 10**7)
 STRIDES = (1, 2)
@@ -96,6 +115,30 @@ def variants(function):
                     for level in vecmath.LEVELS if (function, level) in vecmath.ufuncs]
 
 
+def parallel_calls(function, x, out):
+    """numexpr on every core and the balanced level through dask with one chunk per core, each
+    writing into `out`, for whichever of the two is installed."""
+    calls = {}
+    try:
+        import numexpr
+        numexpr.set_num_threads(CORES)
+        if function in NUMEXPR:
+            calls["numexpr"] = lambda: numexpr.evaluate(NUMEXPR[function], local_dict={"x": x}, out=out)
+    except ImportError:
+        pass
+    try:
+        import dask.array as da
+        ufunc = vecmath.ufuncs.get((function, "balanced"))
+        if ufunc is not None:
+            # name=False: dask would otherwise hash the whole array to name it, on every call.
+            d = da.from_array(x, chunks=-(-x.size // CORES), name=False)
+            calls["dask"] = lambda: da.store(ufunc(d), out, lock=False, scheduler="threads",
+                                             num_workers=CORES)
+    except ImportError:
+        pass
+    return calls
+
+
 def measure_function(function, sizes, rounds, rng):
     rows = []
     for n in sizes:
@@ -104,6 +147,8 @@ def measure_function(function, sizes, rounds, rng):
             x, out = span[::stride], out_span[::stride]
             calls = {label: (lambda u=ufunc: u(x, out=out)) for label, ufunc in variants(function)}
             calls["copy"] = lambda: np.copyto(out_span, span)
+            if stride == 1 and n >= PARALLEL_FROM:
+                calls.update(parallel_calls(function, x, out))
             with np.errstate(all="ignore"):
                 times = fastest_times(calls, rounds)
             for label, seconds in times.items():
@@ -143,32 +188,41 @@ def cpu_name():
 def print_table(results):
     print(f"\nper-call cost on 8 elements (ns): " + ", ".join(
         f"{name} {ns:.0f}" for name, ns in results["overhead"].items()))
-    print(f"numpy's loops use: {' '.join(results['numpy_simd']) or 'baseline only'}")
+    print(f"numpy's loops use: {' '.join(results['numpy_simd']) or 'baseline only'}; "
+          f"numexpr and dask on {results['cores']} cores")
     print(f"\n{'function':<10} {'size':>9} {'stride':>6} | ns per element: {'copy':>6} {'numpy':>8} "
-          f"{'accurate':>9} {'balanced':>9} {'fast':>8} | numpy / balanced")
+          f"{'accurate':>9} {'balanced':>9} {'fast':>8} {'numexpr':>8} {'dask':>8} | numpy / balanced, "
+          f"numexpr / dask")
     table = {}
     for r in results["rows"]:
         table.setdefault((r["function"], r["size"], r["stride"]), {})[r["variant"]] = r["ns_per_element"]
     for (function, size, stride), t in table.items():
         cells = " ".join(f"{t[v]:>{w}.3f}" if v in t else f"{'-':>{w}}"
                          for v, w in (("copy", 6), ("numpy", 8), ("accurate", 9), ("balanced", 9),
-                                      ("fast", 8)))
+                                      ("fast", 8), ("numexpr", 8), ("dask", 8)))
         ratio = f"{t['numpy'] / t['balanced']:.2f}" if "numpy" in t and "balanced" in t else "-"
-        print(f"{function:<10} {size:>9} {stride:>6} | {'':>15} {cells} | {ratio:>8}")
+        parallel = f"{t['numexpr'] / t['dask']:.2f}" if "numexpr" in t and "dask" in t else "-"
+        print(f"{function:<10} {size:>9} {stride:>6} | {'':>15} {cells} | {ratio:>8} {parallel:>8}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quick", action="store_true", help="10^3 and 10^6 elements, 3 rounds")
+    parser.add_argument("--functions", help="only these functions (comma-separated)")
+    parser.add_argument("--sizes", help="only these sizes (comma-separated element counts)")
     parser.add_argument("--json", metavar="PATH", help="write the figures to PATH")
     options = parser.parse_args()
     sizes, rounds = (SIZES[:2], 3) if options.quick else (SIZES, 15)
+    if options.sizes:
+        sizes = tuple(int(float(n)) for n in options.sizes.split(","))
     rng = np.random.default_rng(1)
     functions = [f for f in vecmath.FUNCTIONS if any((f, l) in vecmath.ufuncs for l in vecmath.LEVELS)]
+    if options.functions:
+        functions = [f for f in functions if f in options.functions.split(",")]
     results = {
         "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
         "cpu": cpu_name(), "python": platform.python_version(), "numpy": np.__version__,
-        "numpy_simd": numpy_simd(),
+        "numpy_simd": numpy_simd(), "cores": CORES,
         "rounds": rounds, "overhead": measure_overhead(rounds), "rows": [],
     }
     for function in functions:

@@ -3,6 +3,7 @@ the option VECMATH_PYTHON), which also builds the library, and puts the module a
 library into the package. pip install --no-build-isolation ./python runs it (see README.md)."""
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -11,6 +12,13 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 PROJECT = pathlib.Path(__file__).resolve().parent.parent
+
+
+def library_version():
+    """The version written once, in the public header: the package carries the library's."""
+    header = (PROJECT / "include" / "vecmath.h").read_text()
+    return ".".join(re.search(rf"^#define VECMATH_VERSION_{part} +(\d+)$", header, re.M).group(1)
+                    for part in ("MAJOR", "MINOR", "PATCH"))
 
 
 class CMakeBuild(build_ext):
@@ -29,4 +37,5 @@ class CMakeBuild(build_ext):
             shutil.copy2(built, package)
 
 
-setup(ext_modules=[Extension("vecmath._vecmath", sources=[])], cmdclass={"build_ext": CMakeBuild})
+setup(version=library_version(), ext_modules=[Extension("vecmath._vecmath", sources=[])],
+      cmdclass={"build_ext": CMakeBuild})

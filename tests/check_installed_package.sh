@@ -36,7 +36,11 @@ expect "$work/first"
 # shellcheck disable=SC2046
 c++ -std=c++17 "$source/examples/levels.cpp" $(pkg-config --cflags --libs vecmath) -Wl,-rpath,"$libdir" -o "$work/levels"
 expect "$work/levels"
-echo "pkg-config: the C and the C++17 example build and run"
+# The version is written once, in the header: the package, the library and the header agree.
+version=$(sed -n 's/^#define VECMATH_VERSION_[A-Z]* *\([0-9]*\)$/\1/p' "$source/include/vecmath.h" | paste -sd. -)
+[ "$(pkg-config --modversion vecmath)" = "$version" ] || { echo "vecmath.pc is not version $version"; exit 1; }
+"$work/first" | grep -qx "vecmath $version" || { echo "vecmath_version() is not $version"; exit 1; }
+echo "pkg-config: the C and the C++17 example build and run; version $version everywhere"
 
 cc -std=c11 "$source/examples/first.c" -I"$(pkg-config --variable=includedir vecmath)" "$libdir/libvecmath_static.a" -o "$work/first_static"
 expect "$work/first_static"

@@ -196,6 +196,13 @@ TEST_F(CppLayer, BadArgumentsAreRefusedBeforeAnythingIsComputed) {
     EXPECT_THROW(vecmath::sqrt(vecmath::strided{a, 1, too_long}, vecmath::strided{r, 1, 1}), std::invalid_argument);
     EXPECT_THROW(vecmath::sqrt(vecmath::strided{a, 1, 1}, vecmath::strided{r, 1, -too_long - 1}),
                  std::invalid_argument);
+    // A count computed as a negative int, converted to size_t as it is passed.
+    for (const int n : {-1, -4, std::numeric_limits<int>::min()}) {
+        EXPECT_THROW(vecmath::sqrt(a, r, static_cast<size_t>(n)), std::invalid_argument) << n;
+        EXPECT_THROW(vecmath::sqrt(vecmath::strided{a, static_cast<size_t>(n), 1},
+                                   vecmath::strided{r, static_cast<size_t>(n), 1}),
+                     std::invalid_argument) << n;
+    }
 #if defined(VECMATH_HPP_SPAN)
     EXPECT_THROW(vecmath::sqrt(std::span<const float>(a, 4), std::span<float>(r, 2)), std::invalid_argument);
 #endif

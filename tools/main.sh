@@ -1,7 +1,9 @@
 #!/bin/sh
 # The main job: builds the library and its two instruments, then computes every available function
 # at every level over real arrays (sampled accuracy against the reference, with the peer
-# libraries; a short benchmark against the peers) and prints one table. The full tables are left
+# libraries, beside the worst error of the committed exhaustive sweeps; a benchmark against the
+# peers whose rounds are spread over about 20 s, so that a rerun gives the same ratios) and prints
+# one table. The full tables are left
 # in build-main/main-job/. Exit status 1 when a level exceeds its accuracy bound.
 set -eu
 cd "$(dirname "$0")/.."
@@ -28,7 +30,7 @@ echo "[2/3] accuracy: special values, binade edges, thresholds and 100000 random
 accuracy=$(cat "$out/accuracy.status")
 [ "$accuracy" -le 1 ] || { cat "$out/accuracy.txt"; exit "$accuracy"; }
 
-echo "[3/3] speed: 1024-element arrays, against libmvec, SLEEF, the compiler's own loop and memcpy"
+echo "[3/3] speed: 1024-element arrays, against libmvec, SLEEF, the compiler's own loop and memcpy (about 20 s)"
 { build-main/bench/vecmath-bench --quick --json "$out/bench.json"; echo $? >"$out/bench.status"; } |
     tee "$out/bench.txt" | progress timed
 bench=$(cat "$out/bench.status")

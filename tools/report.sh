@@ -54,4 +54,5 @@ done
 "$python" tools/report/make_report.py .
 build vecmath-describe
 "$python" tools/report/functions_doc.py . build/tools/ulp/vecmath-describe
-echo "wrote docs/accuracy.md, docs/performance.md, docs/functions.md and docs/plots/"
+"$python" tools/report/python_docs.py . build/tools/ulp/vecmath-describe
+echo "wrote docs/accuracy.md, docs/performance.md, docs/functions.md, docs/plots/ and python/src/ufunc_docs.h"

@@ -18,6 +18,7 @@
 #include <string.h>
 #include <xmmintrin.h>
 
+#include "ufunc_docs.h"
 #include "vecmath_records.h"
 
 /* The functions in record order: record k holds entry points 3k + word (unit stride) and
@@ -130,9 +131,7 @@ static int fits_element_stride(npy_intp bytes) {
     return bytes % 4 == 0 && bytes / 4 >= INT32_MIN && bytes / 4 <= INT32_MAX;
 }
 
-/* The MXCSR exception flags numpy's error state looks at (inexact and denormal it ignores). */
-#define ERROR_FLAGS (_MM_EXCEPT_INVALID | _MM_EXCEPT_DIV_ZERO | _MM_EXCEPT_OVERFLOW | _MM_EXCEPT_UNDERFLOW)
-
+/* The MXCSR exception flag numpy's error state reads for each status. */
 static unsigned flags_of_status(uint32_t status) {
     unsigned flags = 0;
     if (status & (1u << VECMATH_STATUS_DOMAIN)) flags |= _MM_EXCEPT_INVALID;
@@ -142,19 +141,19 @@ static unsigned flags_of_status(uint32_t status) {
     return flags;
 }
 
-/* NumPy clears the flags before a ufunc call and reads them after it. The flags this call leaves
- * are those it found (earlier pieces of the same ufunc call) and one per status the library
- * reported: the library decides what is an error, not the arithmetic that computed it (e^x of a
- * subnormal x raises the underflow flag on its way to 1, a signalling NaN the invalid flag, and
- * neither is reported). The loop holds no Python object and calls no Python API, so numpy may
- * run it without the GIL: it releases the GIL around the loop for calls over 500 elements. */
+/* NumPy clears the flags before a ufunc call and reads them after it, as it does for its own loops.
+ * The library adds to the caller's MXCSR the flags its results call for (1/x of a subnormal
+ * raises overflow without a report, as numpy.reciprocal does; a signalling NaN raises invalid),
+ * and these stay; each status the library reported adds its flag too, for the errors whose
+ * arithmetic raises none (an exact subnormal result is reported as an underflow).
+ * The loop holds no Python object and calls no Python API, so numpy may run it without the GIL:
+ * it releases the GIL around the loop for calls over 500 elements. */
 static void float32_loop(char** args, npy_intp const* dimensions, npy_intp const* steps,
                          void* data) {
     const kernel_pair* k = data;
     const npy_intp n = dimensions[0], inca = steps[0], incr = steps[1];
     const char* a = args[0];
     char* r = args[1];
-    const unsigned csr = _mm_getcsr();
     vecmath_clear_status();
     const int aligned = (((uintptr_t)a | (uintptr_t)r) & 3) == 0;
     if (aligned && inca == 4 && incr == 4)
@@ -163,9 +162,9 @@ static void float32_loop(char** args, npy_intp const* dimensions, npy_intp const
         element_strided(k, n, a, inca, r, incr);
     else
         buffered(k, n, a, inca, r, incr);
-    const unsigned flags = (csr & ERROR_FLAGS) | flags_of_status(vecmath_clear_status());
-    const unsigned after = _mm_getcsr();
-    if ((after & ERROR_FLAGS) != flags) _mm_setcsr((after & ~ERROR_FLAGS) | flags);
+    const unsigned reported = flags_of_status(vecmath_clear_status());
+    const unsigned csr = _mm_getcsr();
+    if (reported & ~csr) _mm_setcsr(csr | reported);
 }
 
 /* ---- Type resolution -------------------------------------------------------------------------- */
@@ -240,18 +239,28 @@ static PyUFuncGenericFunction loops[] = {float32_loop};
 static char loop_types[] = {NPY_FLOAT, NPY_FLOAT};
 static void* loop_data[FUNCTION_COUNT][WORD_COUNT][1];
 static char ufunc_names[FUNCTION_COUNT][WORD_COUNT][32];
-static char ufunc_docs[FUNCTION_COUNT][WORD_COUNT][160];
+static char ufunc_summaries[FUNCTION_COUNT][WORD_COUNT][160];
+
+/* The generated docstring of a function at a level (domain, bound, measured error, special values,
+ * example); a function newer than the generated table gets a one-line summary instead. */
+static const char* docstring(int f, int w) {
+    for (size_t i = 0; i < sizeof ufunc_docs / sizeof ufunc_docs[0]; ++i)
+        if (strcmp(ufunc_docs[i].function, functions[f].name) == 0 &&
+            strcmp(ufunc_docs[i].level, words[w].level) == 0)
+            return ufunc_docs[i].text;
+    snprintf(ufunc_summaries[f][w], sizeof ufunc_summaries[f][w],
+             "%s: %s, elementwise on float32, at the %s level (%s).", ufunc_names[f][w],
+             functions[f].summary, words[w].level, words[w].bound);
+    return ufunc_summaries[f][w];
+}
 
 /* Adds the ufunc of function f at entry word w to `ufuncs`, keyed (function, level). */
 static int add_ufunc(PyObject* ufuncs, int f, int w) {
     snprintf(ufunc_names[f][w], sizeof ufunc_names[f][w], "%s%s", functions[f].name,
              words[w].suffix);
-    snprintf(ufunc_docs[f][w], sizeof ufunc_docs[f][w],
-             "%s: %s, elementwise on float32, at the %s level (%s).", ufunc_names[f][w],
-             functions[f].summary, words[w].level, words[w].bound);
     loop_data[f][w][0] = &kernels[f][w];
     PyObject* ufunc = PyUFunc_FromFuncAndData(loops, loop_data[f][w], loop_types, 1, 1, 1,
-                                              PyUFunc_None, ufunc_names[f][w], ufunc_docs[f][w], 0);
+                                              PyUFunc_None, ufunc_names[f][w], docstring(f, w), 0);
     if (ufunc == NULL) return -1;
     ((PyUFuncObject*)ufunc)->type_resolver = resolve_float32;
     PyObject* key = Py_BuildValue("(ss)", functions[f].name, words[w].level);
@@ -268,6 +277,14 @@ static int add_constants(PyObject* module) {
         PyTuple_SET_ITEM(names, f, PyUnicode_FromString(functions[f].name));
     if (PyModule_AddObject(module, "FUNCTIONS", names) < 0) {
         Py_DECREF(names);
+        return -1;
+    }
+    /* The version of the library the module runs with (the package ships its own copy). */
+    const uint32_t v = vecmath_version();
+    PyObject* version = PyUnicode_FromFormat("%u.%u.%u", (unsigned)(v / 10000),
+                                             (unsigned)(v / 100 % 100), (unsigned)(v % 100));
+    if (version == NULL || PyModule_AddObject(module, "__version__", version) < 0) {
+        Py_XDECREF(version);
         return -1;
     }
     return PyModule_AddIntConstant(module, "MODE_DENORMAL_MASK", VECMATH_MODE_DENORMAL_MASK) |

@@ -69,14 +69,34 @@ def test_error_at_the_end_of_a_long_view(level):
     assert y[-1] == -np.inf and np.all(y[:-1] == ln(np.float32([4.0]))[0])
 
 
-@pytest.mark.parametrize("level", vecmath.LEVELS)
-def test_errors_are_what_the_library_reports_not_the_processor_flags(level):
-    # e^x of a subnormal x raises the processor's underflow flag on the way to 1, and a
-    # signalling NaN its invalid flag; the library reports neither, so numpy hears of neither.
-    signalling_nan = np.uint32(0x7FA00000).view(np.float32)
+# Results whose flags the library raises without a report, next to numpy's own ufunc for them:
+# np.errstate must treat both alike (1/x of a subnormal overflows, a signalling NaN is invalid,
+# e^x of a subnormal x is 1 without an error).
+SIGNALLING_NAN = np.uint32(0x7FA00000).view(np.float32)
+FLAG_ONLY = [
+    ("inv", np.reciprocal, np.finfo(np.float32).smallest_subnormal),
+    ("exp", np.exp, SIGNALLING_NAN),
+    ("exp", np.exp, np.finfo(np.float32).smallest_subnormal),
+]
+
+
+def numpy_error(ufunc, x):
+    """The FloatingPointError message of the call under np.errstate(all='raise'), or None."""
     with np.errstate(all="raise"):
-        assert call("exp", level, np.finfo(np.float32).smallest_subnormal) == 1.0
-        assert np.isnan(call("exp", level, signalling_nan))
+        try:
+            ufunc(x)
+        except FloatingPointError as error:
+            return str(error).split(" encountered")[0]
+    return None
+
+
+@pytest.mark.parametrize("level", vecmath.LEVELS)
+@pytest.mark.parametrize("function, numpy_ufunc, argument", FLAG_ONLY, ids=["inv-subnormal",
+                                                                           "exp-snan", "exp-subnormal"])
+def test_error_state_follows_the_flags_as_numpys_loops(function, numpy_ufunc, argument, level):
+    x = np.float32([2.0, argument, 0.5])
+    ufunc = getattr(vecmath, function + LEVEL_SUFFIXES[level])
+    assert numpy_error(ufunc, x) == numpy_error(numpy_ufunc, x)
 
 
 @pytest.mark.parametrize("level", vecmath.LEVELS)

@@ -7,15 +7,18 @@ Every function comes at three accuracy levels, each its own ufunc:
     vecmath.exp_fast(x)       fast: relative error at most 2^-11
 
 They compute float32 only and behave as numpy.exp does otherwise: out=, where=, broadcasting,
-views of any layout, 0-d arrays and scalars. Errors (a domain error, a pole, an overflow, an
-underflow) follow np.errstate (invalid, divide, over, under).
+views of any layout, 0-d arrays and numpy float32 scalars (np.float32(1.5); a Python float is a
+float64 to numpy and is refused, as is any input that float32 cannot hold exactly). Errors (a
+domain error, a pole, an overflow, an underflow) follow np.errstate (invalid, divide, over,
+under) from the floating-point flags of the call, as for numpy's own ufuncs. help() of a ufunc
+gives its domain, the level's bound, special values and an example.
 
 `ufuncs` maps (function, level) to the ufunc for every function this build of the library
 provides; `FUNCTIONS` lists all of the library's functions, `LEVELS` the level names.
 """
 import contextlib
 
-from ._vecmath import FUNCTIONS, ufuncs
+from ._vecmath import FUNCTIONS, __version__, ufuncs
 from . import _vecmath
 
 LEVELS = ("accurate", "balanced", "fast")
