@@ -221,8 +221,8 @@ TEST_F(ErrorFunctions, ErfcSpecialValuesStatusesAndFlags) {
         {"last normal result", below(kErfcSubnormal), 0.0f, true, 0, 0, kErrors},
         {"first subnormal result", kErfcSubnormal, 0.0f, true, 0, kUnderflow, kInvalid | kOverflow},
         {"last non-zero result", below(kErfcZero), kMinSubnormal, false, 0, kUnderflow, kInvalid},
-        {"first zero", kErfcZero, 0.0f, false, 4, kUnderflow | kInexact, kInvalid | kOverflow},
-        {"largest", kMax, 0.0f, false, 4, kUnderflow | kInexact, kInvalid | kOverflow},
+        {"first zero", kErfcZero, 0.0f, false, status::underflow, kUnderflow | kInexact, kInvalid | kOverflow},
+        {"largest", kMax, 0.0f, false, status::underflow, kUnderflow | kInexact, kInvalid | kOverflow},
     });
 }
 

@@ -47,12 +47,12 @@ TEST_F(InvTrig, SpecialValuesStatusesAndFlags) {
         {"asin", 1.0f, kHalfPi, 0, 0},            {"asin", -1.0f, -kHalfPi, 0, 0},
         {"acos", 1.0f, 0.0f, 0, 0},               {"acos", -1.0f, kPi, 0, 0},
         // Outside the domain: a NaN computed so that it raises invalid, and one report.
-        {"asin", kAboveOne, kNan, 1, kInvalid},   {"asin", -kAboveOne, kNan, 1, kInvalid},
-        {"asin", kInf, kNan, 1, kInvalid},        {"asin", -kInf, kNan, 1, kInvalid},
-        {"asin", kMax, kNan, 1, kInvalid},        {"asin", -2.0f, kNan, 1, kInvalid},
-        {"acos", kAboveOne, kNan, 1, kInvalid},   {"acos", -kAboveOne, kNan, 1, kInvalid},
-        {"acos", kInf, kNan, 1, kInvalid},        {"acos", -kInf, kNan, 1, kInvalid},
-        {"acos", -kMax, kNan, 1, kInvalid},       {"acos", 3.0f, kNan, 1, kInvalid},
+        {"asin", kAboveOne, kNan, status::domain, kInvalid},   {"asin", -kAboveOne, kNan, status::domain, kInvalid},
+        {"asin", kInf, kNan, status::domain, kInvalid},        {"asin", -kInf, kNan, status::domain, kInvalid},
+        {"asin", kMax, kNan, status::domain, kInvalid},        {"asin", -2.0f, kNan, status::domain, kInvalid},
+        {"acos", kAboveOne, kNan, status::domain, kInvalid},   {"acos", -kAboveOne, kNan, status::domain, kInvalid},
+        {"acos", kInf, kNan, status::domain, kInvalid},        {"acos", -kInf, kNan, status::domain, kInvalid},
+        {"acos", -kMax, kNan, status::domain, kInvalid},       {"acos", 3.0f, kNan, status::domain, kInvalid},
         // NaNs stay NaNs, quietly.
         {"asin", kNan, kNan, 0, 0},               {"acos", kNan, kNan, 0, 0},
         {"atan", kNan, kNan, 0, 0},               {"atan", -kNan, kNan, 0, 0},

@@ -33,24 +33,24 @@ constexpr uint32_t kCheckedFlags = kInvalid | kDivideByZero | kOverflow;
 
 TEST_F(Roots, SpecialValuesStatusesAndFlags) {
     check_special_cases(reports_, 1.0f, kCheckedFlags, {
-        {"inv", 0.0f, kInf, 2, kDivideByZero},        {"inv", -0.0f, -kInf, 2, kDivideByZero},
+        {"inv", 0.0f, kInf, status::pole, kDivideByZero},        {"inv", -0.0f, -kInf, status::pole, kDivideByZero},
         {"inv", kInf, 0.0f, 0, 0},                     {"inv", -kInf, -0.0f, 0, 0},
         {"inv", kNan, kNan, 0, 0},                     {"inv", 0x1p127f, 0x1p-127f, 0, 0},
         {"inv", kMaxSubnormal, 1.0f / kMaxSubnormal, 0, 0},
         {"inv", -kMinSubnormal, -kInf, 0, kOverflow},
-        {"sqrt", -1.0f, kNan, 1, kInvalid},            {"sqrt", -0.0f, -0.0f, 0, 0},
+        {"sqrt", -1.0f, kNan, status::domain, kInvalid},            {"sqrt", -0.0f, -0.0f, 0, 0},
         {"sqrt", 0.0f, 0.0f, 0, 0},                    {"sqrt", kInf, kInf, 0, 0},
-        {"sqrt", -kInf, kNan, 1, kInvalid},            {"sqrt", kNan, kNan, 0, 0},
-        {"sqrt", -kMinSubnormal, kNan, 1, kInvalid},   {"sqrt", 0x1p-148f, 0x1p-74f, 0, 0},
-        {"invsqrt", 0.0f, kInf, 2, kDivideByZero},     {"invsqrt", -0.0f, -kInf, 2, kDivideByZero},
-        {"invsqrt", -1.0f, kNan, 1, kInvalid},         {"invsqrt", -kInf, kNan, 1, kInvalid},
+        {"sqrt", -kInf, kNan, status::domain, kInvalid},            {"sqrt", kNan, kNan, 0, 0},
+        {"sqrt", -kMinSubnormal, kNan, status::domain, kInvalid},   {"sqrt", 0x1p-148f, 0x1p-74f, 0, 0},
+        {"invsqrt", 0.0f, kInf, status::pole, kDivideByZero},     {"invsqrt", -0.0f, -kInf, status::pole, kDivideByZero},
+        {"invsqrt", -1.0f, kNan, status::domain, kInvalid},         {"invsqrt", -kInf, kNan, status::domain, kInvalid},
         {"invsqrt", kInf, 0.0f, 0, 0},                 {"invsqrt", kNan, kNan, 0, 0},
         {"invsqrt", 0x1p-148f, 0x1p74f, 0, 0},
         {"cbrt", 0.0f, 0.0f, 0, 0},                    {"cbrt", -0.0f, -0.0f, 0, 0},
         {"cbrt", kInf, kInf, 0, 0},                    {"cbrt", -kInf, -kInf, 0, 0},
         {"cbrt", kNan, kNan, 0, 0},                    {"cbrt", 0x1p-147f, 0x1p-49f, 0, 0},
         {"cbrt", -0x1p-147f, -0x1p-49f, 0, 0},
-        {"invcbrt", 0.0f, kInf, 2, kDivideByZero},     {"invcbrt", -0.0f, -kInf, 2, kDivideByZero},
+        {"invcbrt", 0.0f, kInf, status::pole, kDivideByZero},     {"invcbrt", -0.0f, -kInf, status::pole, kDivideByZero},
         {"invcbrt", kInf, 0.0f, 0, 0},                 {"invcbrt", -kInf, -0.0f, 0, 0},
         {"invcbrt", kNan, kNan, 0, 0},                 {"invcbrt", 0x1p-147f, 0x1p49f, 0, 0},
         {"invcbrt", -0x1p-147f, -0x1p49f, 0, 0},
@@ -62,15 +62,15 @@ TEST_F(Roots, SpecialValuesStatusesAndFlags) {
 TEST_F(Roots, FlushModeReadsSubnormalsAsZeros) {
     vecmath_set_mode(VECMATH_MODE_FTZDAZ);
     check_special_cases(reports_, 1.0f, kCheckedFlags, {
-        {"inv", kMaxSubnormal, kInf, 2, kDivideByZero},
-        {"inv", -kMinSubnormal, -kInf, 2, kDivideByZero},
+        {"inv", kMaxSubnormal, kInf, status::pole, kDivideByZero},
+        {"inv", -kMinSubnormal, -kInf, status::pole, kDivideByZero},
         {"inv", 0x1p127f, 0.0f, 0, 0},
         {"sqrt", kMaxSubnormal, 0.0f, 0, 0},           {"sqrt", -kMaxSubnormal, -0.0f, 0, 0},
-        {"invsqrt", kMaxSubnormal, kInf, 2, kDivideByZero},
-        {"invsqrt", -kMinSubnormal, -kInf, 2, kDivideByZero},
+        {"invsqrt", kMaxSubnormal, kInf, status::pole, kDivideByZero},
+        {"invsqrt", -kMinSubnormal, -kInf, status::pole, kDivideByZero},
         {"cbrt", kMaxSubnormal, 0.0f, 0, 0},           {"cbrt", -kMinSubnormal, -0.0f, 0, 0},
-        {"invcbrt", kMaxSubnormal, kInf, 2, kDivideByZero},
-        {"invcbrt", -kMinSubnormal, -kInf, 2, kDivideByZero},
+        {"invcbrt", kMaxSubnormal, kInf, status::pole, kDivideByZero},
+        {"invcbrt", -kMinSubnormal, -kInf, status::pole, kDivideByZero},
     });
 }
 

@@ -24,6 +24,12 @@ using Unit = void (*)(uint32_t n, const float* a, float* r);
 using Strided = void (*)(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
 using Routine = int32_t (*)(const float* in, float* out);
 
+// The status codes as the tests' case tables name them.
+namespace status {
+inline constexpr int32_t domain = VECMATH_STATUS_DOMAIN, pole = VECMATH_STATUS_SINGULARITY,
+                         overflow = VECMATH_STATUS_OVERFLOW, underflow = VECMATH_STATUS_UNDERFLOW;
+}  // namespace status
+
 // The floats every family's tests name.
 inline const float kInf = std::numeric_limits<float>::infinity();
 inline const float kNan = std::numeric_limits<float>::quiet_NaN();
