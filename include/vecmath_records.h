@@ -25,6 +25,11 @@ typedef struct vecmath_entry_record {
 #define VECMATH_STRIDED_BASE 232
 /* The named functions: records 0 to VECMATH_FUNCTION_COUNT - 1. */
 #define VECMATH_FUNCTION_COUNT 30
+/* The named functions in record order, as an X-macro: X(fn) for each. */
+#define VECMATH_FUNCTIONS(X) \
+    X(ceil) X(floor) X(frac) X(nearbyint) X(rint) X(round) X(trunc) X(maskadd) X(inv) X(sqrt) \
+    X(invsqrt) X(cbrt) X(invcbrt) X(exp) X(ln) X(log10) X(cos) X(sin) X(tan) X(acos) X(acosh) \
+    X(asin) X(asinh) X(atan) X(atanh) X(cosh) X(sinh) X(tanh) X(erf) X(erfc)
 
 /* Address of entry point j (record j / 3, level j % 3); NULL for j >= 1320. */
 VECMATH_API void* vecmath_entry_point(uint32_t j);

@@ -5,15 +5,25 @@ VECMATH_1.0 and the library's soname is libvecmath.so.<major>. A Windows DLL mus
 nothing but system DLLs, so that it loads on a machine without the compiler's runtime.
 
 usage: check_exports.py LIBRARY MAJOR_VERSION"""
+import importlib.util
 import os
+import pathlib
 import subprocess
 import sys
 
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
 
-FUNCTIONS = ("ceil floor frac nearbyint rint round trunc maskadd inv sqrt invsqrt cbrt invcbrt "
-             "exp ln log10 cos sin tan acos acosh asin asinh atan atanh cosh sinh tanh erf "
-             "erfc").split()
+def registry():
+    """The library's registry of functions (src/registry.py)."""
+    path = pathlib.Path(__file__).resolve().parents[1] / "src" / "registry.py"
+    spec = importlib.util.spec_from_file_location("registry", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+REGISTRY = registry()
+FUNCTIONS = [f.name for f in REGISTRY.FUNCTIONS]
 SERVICES = {"vecmath_mode", "vecmath_set_mode", "vecmath_status", "vecmath_clear_status",
             "vecmath_set_report_handler", "vecmath_get_report_handler", "vecmath_entry_point",
             "vecmath_entry_table", "vecmath_version", "vecmath_cpu_supported"}
@@ -26,7 +36,8 @@ def expected():
         for fn in FUNCTIONS:
             names.add(f"vecmath_{fn}_a{level}")
             names.add(f"vecmath_{fn}_a{level}_strided")
-        for record in list(range(30, 232)) + list(range(262, 440)):
+        for record in (list(range(len(FUNCTIONS), REGISTRY.STRIDED_BASE))
+                       + list(range(REGISTRY.STRIDED_BASE + len(FUNCTIONS), REGISTRY.RECORDS))):
             names.add(f"vecmath_record{record:03d}_a{level}")
     return names
 

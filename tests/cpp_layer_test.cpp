@@ -40,18 +40,9 @@ struct FunctionCase {
         },                                                                                    \
         {vecmath_##fn##_a0, vecmath_##fn##_a1, vecmath_##fn##_a2},                            \
         {vecmath_##fn##_a0_strided, vecmath_##fn##_a1_strided, vecmath_##fn##_a2_strided},    \
-    }
+    },
 
-const FunctionCase kFunctions[] = {
-    FUNCTION_CASE(ceil),  FUNCTION_CASE(floor), FUNCTION_CASE(frac),    FUNCTION_CASE(nearbyint),
-    FUNCTION_CASE(rint),  FUNCTION_CASE(round), FUNCTION_CASE(trunc),   FUNCTION_CASE(maskadd),
-    FUNCTION_CASE(inv),   FUNCTION_CASE(sqrt),  FUNCTION_CASE(invsqrt), FUNCTION_CASE(cbrt),
-    FUNCTION_CASE(invcbrt), FUNCTION_CASE(exp), FUNCTION_CASE(ln),      FUNCTION_CASE(log10),
-    FUNCTION_CASE(cos),   FUNCTION_CASE(sin),   FUNCTION_CASE(tan),     FUNCTION_CASE(acos),
-    FUNCTION_CASE(acosh), FUNCTION_CASE(asin),  FUNCTION_CASE(asinh),   FUNCTION_CASE(atan),
-    FUNCTION_CASE(atanh), FUNCTION_CASE(cosh),  FUNCTION_CASE(sinh),    FUNCTION_CASE(tanh),
-    FUNCTION_CASE(erf),   FUNCTION_CASE(erfc),
-};
+const FunctionCase kFunctions[] = {VECMATH_FUNCTIONS(FUNCTION_CASE)};
 
 constexpr accuracy kLevels[] = {accuracy::balanced, accuracy::accurate, accuracy::fast};
 constexpr float kUntouched = -12345.0f;

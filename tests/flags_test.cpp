@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "entry/entry_table.h"
-#include "entry/functions.h"
+#include "vecmath_records.h"
 #include "support/fp_state.h"
 #include "vecmath.h"
 

@@ -7,10 +7,10 @@ set -eu
 cd "$(dirname "$0")/../.."
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
-generated="src/tables src/entry/functions.h src/entry/entry_list.inc src/entry/entry_words.inc
+generated="src/tables src/entry/entry_list.inc src/entry/entry_words.inc
   src/kernels/kernels.h src/kernels/common/level_blocks.h include/vecmath_records.h
   include/vecmath.h include/vecmath.hpp python/src/ufuncs.c tools/catalog/catalog_rows.inc
-  tests/support/functions.h"
+  tests/support/functions.h bench/scalar_loops.inc"
 
 before=$(mktemp -d)
 trap 'rm -rf "$before"' EXIT

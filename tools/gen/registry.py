@@ -2,19 +2,20 @@
 """Writes everything that lists the library's functions, from the registry (src/registry.py).
 
 Outputs (relative to the repository root):
-  src/entry/functions.h          the X-macro list of the functions in record order
   src/entry/entry_list.inc       one X-macro line per record: forwarding shape, number and public
                                  name prefix/suffix (the assembly entry points and the address
                                  table walk the same list)
   src/entry/entry_words.inc      the entry table's words: which kernel serves each level
   src/kernels/kernels.h          the declarations of the kernels and special-value routines
   src/kernels/common/level_blocks.h   each kernel's block sizes, read by KernelLevel
-  include/vecmath_records.h      the opt-in header of the entry layer and the numbered records
+  include/vecmath_records.h      the opt-in header of the entry layer: the functions' X-macro list,
+                                 the entry table and the numbered records
   include/vecmath.h, include/vecmath.hpp, python/src/ufuncs.c
                                  the part between the "generated" marker lines: the prototypes,
                                  the C++ wrappers and the ufunc list
   tools/catalog/catalog_rows.inc the instruments' catalog rows
   tests/support/functions.h      the tests' table of entry points and routines by function
+  bench/scalar_loops.inc         the benchmark's scalar loop of every function
 Run from anywhere: python3 tools/gen/registry.py
 """
 import importlib.util
@@ -59,7 +60,7 @@ def name(record):
     return f"vecmath_record{record:03d}", ""
 
 
-def functions_h():
+def functions_x_macro():
     rows = " ".join(f"X({n})" for n in NAMES)
     lines, line = [], "   "
     for item in rows.split():
@@ -68,14 +69,8 @@ def functions_h():
             line = "   "
         line += " " + item
     lines.append(line)
-    body = " \\\n".join(lines)
-    return (HEADER +
-            "/* The functions in record order: a function's record is its position in this list,\n"
-            " * and record VECMATH_STRIDED_BASE + k is the strided form of record k. */\n"
-            "#ifndef VECMATH_ENTRY_FUNCTIONS_H\n#define VECMATH_ENTRY_FUNCTIONS_H\n\n"
-            f"#define VECMATH_FUNCTIONS(X) \\\n{body}\n\n"
-            f"#define VECMATH_FUNCTION_COUNT {len(NAMES)}\n"
-            f"#define VECMATH_STRIDED_BASE {STRIDED_BASE}\n\n#endif\n")
+    return ("/* The named functions in record order, as an X-macro: X(fn) for each. */\n"
+            "#define VECMATH_FUNCTIONS(X) \\\n" + " \\\n".join(lines) + "\n")
 
 
 def entry_list():
@@ -163,7 +158,7 @@ typedef struct vecmath_entry_record {{
 #define VECMATH_STRIDED_BASE {STRIDED_BASE}
 /* The named functions: records 0 to VECMATH_FUNCTION_COUNT - 1. */
 #define VECMATH_FUNCTION_COUNT {len(NAMES)}
-
+{functions_x_macro()}
 /* Address of entry point j (record j / 3, level j % 3); NULL for j >= {3 * RECORDS}. */
 VECMATH_API void* vecmath_entry_point(uint32_t j);
 /* The {RECORDS} records. Rewriting a word redirects the calls that start afterwards. */
@@ -304,9 +299,14 @@ def tests_functions_h():
     return "".join(out)
 
 
+def scalar_loops():
+    """The benchmark's plain scalar loop of every function: its formula on floats."""
+    return CPP_HEADER + "".join(f"SCALAR_LOOP({f.name}, {f.formula})\n" for f in FUNCTIONS)
+
+
 def main():
     outputs = {
-        "src/entry/functions.h": functions_h(),
+        "bench/scalar_loops.inc": scalar_loops(),
         "src/entry/entry_list.inc": entry_list(),
         "src/entry/entry_words.inc": entry_words(),
         "src/kernels/kernels.h": kernels_h(),

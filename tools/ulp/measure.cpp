@@ -9,7 +9,7 @@
 
 #include <immintrin.h>
 
-#include "entry/functions.h"
+#include "vecmath_records.h"
 #include "vecmath_records.h"
 
 namespace vecmath::tools {

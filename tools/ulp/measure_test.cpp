@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "entry/functions.h"
+#include "vecmath_records.h"
 #include "measure.h"
 #include "vecmath_records.h"
 

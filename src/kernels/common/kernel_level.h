@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "entry/functions.h"
+#include "vecmath_records.h"
 #include "kernels/common/level_blocks.h"
 
 namespace vecmath {
