@@ -24,8 +24,10 @@ usage: bench.py [--quick] [--functions F,F...] [--sizes N,N...] [--json PATH]
 """
 import argparse
 import datetime
+import importlib.util
 import json
 import os
+import pathlib
 import platform
 import sys
 import time
@@ -43,33 +45,20 @@ NUMPY = {
     "atan": np.arctan, "atanh": np.arctanh, "cosh": np.cosh, "sinh": np.sinh, "tanh": np.tanh,
 }
 
-# Where the arguments come from: uniform in [lo, hi], or with a uniform exponent over
-# |x| in [lo, hi] ("log"), with a random sign when signed.
-LINEAR, LOG = "linear", "log"
-DOMAINS = {
-    **{f: (LINEAR, -1000.0, 1000.0, False)
-       for f in ("ceil", "floor", "frac", "nearbyint", "rint", "round", "trunc", "maskadd")},
-    "inv": (LOG, 1e-30, 1e30, True), "sqrt": (LOG, 1e-30, 1e30, False),
-    "invsqrt": (LOG, 1e-30, 1e30, False), "cbrt": (LOG, 1e-30, 1e30, True),
-    "invcbrt": (LOG, 1e-30, 1e30, True), "exp": (LINEAR, -87.0, 88.0, False),
-    "ln": (LOG, 1e-30, 1e30, False), "log10": (LOG, 1e-30, 1e30, False),
-    "cos": (LINEAR, -100.0, 100.0, False), "sin": (LINEAR, -100.0, 100.0, False),
-    "tan": (LINEAR, -100.0, 100.0, False), "acos": (LINEAR, -1.0, 1.0, False),
-    "acosh": (LOG, 1.0, 1e30, False), "asin": (LINEAR, -1.0, 1.0, False),
-    "asinh": (LOG, 1e-30, 1e30, True), "atan": (LOG, 1e-30, 1e30, True),
-    "atanh": (LINEAR, -0.999, 0.999, False), "cosh": (LINEAR, -88.0, 88.0, False),
-    "sinh": (LINEAR, -88.0, 88.0, False), "tanh": (LINEAR, -10.0, 10.0, False),
-    "erf": (LINEAR, -4.0, 4.0, False), "erfc": (LINEAR, -4.0, 9.0, False),
-}
+def registry():
+    """The library's registry of functions (src/registry.py): domains and numexpr forms."""
+    path = pathlib.Path(__file__).resolve().parents[1] / "src" / "registry.py"
+    spec = importlib.util.spec_from_file_location("registry", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
-# numexpr's expression for the same mathematics, where it has one.
-NUMEXPR = {
-    "maskadd": "abs(x)", "inv": "1 / x", "sqrt": "sqrt(x)", "invsqrt": "1 / sqrt(x)",
-    "exp": "exp(x)", "ln": "log(x)", "log10": "log10(x)", "cos": "cos(x)", "sin": "sin(x)",
-    "tan": "tan(x)", "acos": "arccos(x)", "acosh": "arccosh(x)", "asin": "arcsin(x)",
-    "asinh": "arcsinh(x)", "atan": "arctan(x)", "atanh": "arctanh(x)", "cosh": "cosh(x)",
-    "sinh": "sinh(x)", "tanh": "tanh(x)",
-}
+
+# Where the arguments come from (the library benchmark's domains), and numexpr's expression for
+# the same mathematics where it has one.
+REGISTRY = registry()
+DOMAINS = {f.name: f.domain for f in REGISTRY.FUNCTIONS}
+NUMEXPR = {f.name: f.numexpr for f in REGISTRY.FUNCTIONS if f.numexpr}
 CORES = os.cpu_count() or 1
 PARALLEL_FROM = 10**6  # the size from which the multi-core peers are measured
 
@@ -79,13 +68,13 @@ SAMPLE_SECONDS = 0.002
 
 
 def arguments(function, n, rng):
-    kind, lo, hi, signed = DOMAINS[function]
-    if kind == LINEAR:
-        x = rng.uniform(lo, hi, n)
+    d = DOMAINS[function]
+    if d.log:
+        x = np.exp(rng.uniform(np.log(d.lo), np.log(d.hi), n))
     else:
-        x = np.exp(rng.uniform(np.log(lo), np.log(hi), n))
-        if signed:
-            x *= rng.choice([-1.0, 1.0], n)
+        x = rng.uniform(d.lo, d.hi, n)
+    if d.signed:
+        x *= rng.choice([-1.0, 1.0], n)
     return x.astype(np.float32)
 
 

@@ -24,9 +24,10 @@ A row:
   exact_result        true where an inexact function's value is a float (None: never)
   status              the status the library must report for an input
   thresholds          the inputs where the function's behaviour changes
-  domain              the benchmark's inputs: uniform in [lo, hi], or log-uniform over |x| in
-                      [lo, hi] (log=True), with random signs (signed=True); more_domains: further
-                      named input sets the benchmark times separately
+  domain              the benchmark's inputs (a Domain); more_domains: further named input sets
+                      the benchmark times separately
+  numpy, numexpr      the function in numpy (the NumPy package's double reference) and in
+                      numexpr (a peer of its benchmark), as expressions in x; None: none
   peers               the peer libraries' eight-lane versions
   exceptions, flag_exceptions
                       the documented departures of a level from the default bounds and flag rule
@@ -69,6 +70,22 @@ PER_LEVEL, SHARED, NONE = "per_level", "shared", "none"
 
 
 @dataclass(frozen=True)
+class Domain:
+    """The benchmark's inputs: uniform in [lo, hi], or log-uniform over |x| in [lo, hi] (log),
+    with random signs (signed)."""
+    lo: float
+    hi: float
+    log: bool = False
+    signed: bool = False
+
+
+ROUNDING_DOMAIN = Domain(-1000.0, 1000.0, signed=True)
+POSITIVE_LOG = Domain(1e-30, 1e30, log=True)
+SIGNED_LOG = Domain(1e-30, 1e30, log=True, signed=True)
+TRIG_DOMAIN = Domain(-10.0, 10.0)
+
+
+@dataclass(frozen=True)
 class Peer:
     label: str
     library: str
@@ -98,7 +115,7 @@ class Function:
     formula: str
     mpfr: str
     status: str
-    domain: str
+    domain: Domain
     thresholds: str = "{}"
     exact: bool = False
     inexact_when_not_integral: bool = False
@@ -108,6 +125,8 @@ class Function:
     more_domains: str = "{}"
     signalling_tail_block: str = "{}"
     flag_exceptions: str = "{}"
+    numpy: str = None
+    numexpr: str = None
 
     def kernel(self, level):
         """The level whose kernel serves `level`."""
@@ -132,14 +151,15 @@ class Function:
 
 
 def rounding(name, summary, formula, mpfr, strided=2, unit=32, peers=(), integral_inexact=True,
-             routine=NONE):
+             routine=NONE, numpy=None, numexpr=None):
     """An exact function: one kernel (level 1's) serves every level."""
     return Function(name, summary,
                     levels={ACCURATE: own(unit, strided), BALANCED: same_as(ACCURATE),
                             FAST: same_as(ACCURATE)},
                     routine=routine, formula=formula, mpfr=mpfr, status="no_status",
-                    domain="kRoundingDomain", thresholds="rounding_thresholds()", exact=True,
-                    inexact_when_not_integral=integral_inexact, peers=list(peers))
+                    domain=ROUNDING_DOMAIN, thresholds="rounding_thresholds()", exact=True,
+                    inexact_when_not_integral=integral_inexact, peers=list(peers), numpy=numpy,
+                    numexpr=numexpr)
 
 
 def each(balanced, accurate, fast):
@@ -151,123 +171,154 @@ TRIG_PEERS = lambda fn: [libmvec(f"_ZGVdN8v_{fn}f")] + sleef_classes(fn, "u10", 
 
 FUNCTIONS = [
     rounding("ceil", "smallest integer >= x", "std::ceil(x)", "mpfr_ceil_r",
-             peers=[sleef("sleef", "Sleef_ceilf8_avx2", 0.0)]),
+             peers=[sleef("sleef", "Sleef_ceilf8_avx2", 0.0)],
+             numpy="np.ceil(x)"),
     rounding("floor", "largest integer <= x", "std::floor(x)", "mpfr_floor_r",
-             peers=[sleef("sleef", "Sleef_floorf8_avx2", 0.0)]),
+             peers=[sleef("sleef", "Sleef_floorf8_avx2", 0.0)],
+             numpy="np.floor(x)"),
     rounding("frac", "x - trunc(x), with the sign of x",
              "std::isinf(x) ? std::copysign(T(0), x) : std::copysign(x - std::trunc(x), x)",
              "mpfr_frac_r",
-             unit=16, strided=16, routine=PER_LEVEL),
+             unit=16, strided=16, routine=PER_LEVEL,
+             numpy="np.where(np.isinf(x), np.copysign(0.0, x), np.copysign(x - np.trunc(x), x))"),
     rounding("nearbyint", "nearest integer, ties to even; no inexact flag", "std::nearbyint(x)",
              "mpfr_rint_r", integral_inexact=False,
-             peers=[sleef("sleef", "Sleef_rintf8_avx2", 0.0)]),
+             peers=[sleef("sleef", "Sleef_rintf8_avx2", 0.0)],
+             numpy="np.rint(x)"),
     # Level 0 has a copy of level 1's kernel, which behaves exactly like it; fast takes level 1's.
     Function("rint", "nearest integer, ties to even; inexact flag",
              levels={BALANCED: own(32, 2), ACCURATE: own(32, 2), FAST: same_as(ACCURATE)},
              routine=NONE, formula="std::rint(x)", mpfr="mpfr_rint_r", status="no_status",
-             domain="kRoundingDomain", thresholds="rounding_thresholds()", exact=True,
-             inexact_when_not_integral=True, peers=[sleef("sleef", "Sleef_rintf8_avx2", 0.0)]),
+             domain=ROUNDING_DOMAIN, thresholds="rounding_thresholds()", exact=True,
+             inexact_when_not_integral=True, peers=[sleef("sleef", "Sleef_rintf8_avx2", 0.0)],
+             numpy="np.rint(x)"),
     rounding("round", "nearest integer, ties away from zero", "std::round(x)", "mpfr_round_r",
-             strided=8, peers=[sleef("sleef", "Sleef_roundf8_avx2", 0.0)]),
+             strided=8, peers=[sleef("sleef", "Sleef_roundf8_avx2", 0.0)],
+             numpy="np.copysign(np.floor(np.abs(x) + 0.5), x)"),
     rounding("trunc", "integer part, toward zero", "std::trunc(x)", "mpfr_trunc_r",
-             peers=[sleef("sleef", "Sleef_truncf8_avx2", 0.0)]),
+             peers=[sleef("sleef", "Sleef_truncf8_avx2", 0.0)],
+             numpy="np.trunc(x)"),
     rounding("maskadd", "|x| + 0: sign cleared, signalling NaNs quieted", "std::fabs(x) + T(0)",
              "mpfr_abs_r", unit=16, integral_inexact=False, routine=NONE,
-             peers=[sleef("sleef", "Sleef_fabsf8_avx2", 0.0)]),
+             peers=[sleef("sleef", "Sleef_fabsf8_avx2", 0.0)],
+             numpy="np.abs(x)", numexpr="abs(x)"),
     Function("inv", "1/x", each((16, 4), (8, 4), (16, 4)), PER_LEVEL, "T(1) / x",
-             "mpfr_inv_r", "pole_at_zero", "kSignedLog", thresholds="inv_thresholds()",
-             exact_result="is_power_of_two"),
+             "mpfr_inv_r", "pole_at_zero", SIGNED_LOG, thresholds="inv_thresholds()",
+             exact_result="is_power_of_two",
+             numpy="1.0 / x", numexpr="1 / x"),
     Function("sqrt", "square root", each((32, 4), (32, 16), (32, 4)), PER_LEVEL, "std::sqrt(x)",
-             "mpfr_sqrt", "domain_below_zero", "kPositiveLog", thresholds="{1.0f, 4.0f}",
+             "mpfr_sqrt", "domain_below_zero", POSITIVE_LOG, thresholds="{1.0f, 4.0f}",
              exact_result="sqrt_exact",
-             peers=sleef_classes("sqrt", "u05", "u35") + [sleef("sleef", "Sleef_sqrtf8_avx2", 0.5)]),
+             peers=sleef_classes("sqrt", "u05", "u35") + [sleef("sleef", "Sleef_sqrtf8_avx2", 0.5)],
+             numpy="np.sqrt(x)", numexpr="sqrt(x)"),
     # The fast level takes the balanced kernel: one Newton step, far inside the fast bound and
     # cheaper than the accurate level.
     Function("invsqrt", "1/sqrt(x)",
              {BALANCED: own(32, 4), ACCURATE: own(32, 8), FAST: same_as(BALANCED)}, PER_LEVEL,
              "T(1) / std::sqrt(x)", "mpfr_invsqrt_r", "domain_below_zero_pole_at_zero",
-             "kPositiveLog", thresholds="{1.0f, 4.0f}", exact_result="reciprocal_root_exact<2>"),
+             POSITIVE_LOG, thresholds="{1.0f, 4.0f}", exact_result="reciprocal_root_exact<2>",
+             numpy="1.0 / np.sqrt(x)", numexpr="1 / sqrt(x)"),
     Function("cbrt", "cube root", each((32, 32), (32, 32), (32, 32)), PER_LEVEL, "std::cbrt(x)",
-             "mpfr_cbrt", "no_status", "kSignedLog", thresholds="{1.0f, 8.0f}",
+             "mpfr_cbrt", "no_status", SIGNED_LOG, thresholds="{1.0f, 8.0f}",
              exact_result="cbrt_exact",
-             peers=[libmvec("_ZGVdN8v_cbrtf")] + sleef_classes("cbrt", "u10", "u35")),
+             peers=[libmvec("_ZGVdN8v_cbrtf")] + sleef_classes("cbrt", "u10", "u35"),
+             numpy="np.cbrt(x)"),
     Function("invcbrt", "1/cbrt(x)", each((32, 32), (32, 32), (32, 32)), PER_LEVEL,
              "T(1) / std::cbrt(x)", "mpfr_reciprocal_of<mpfr_cbrt>", "pole_at_zero",
-             "kSignedLog", thresholds="{1.0f, 8.0f}", exact_result="reciprocal_root_exact<3>"),
+             SIGNED_LOG, thresholds="{1.0f, 8.0f}", exact_result="reciprocal_root_exact<3>",
+             numpy="1.0 / np.cbrt(x)"),
     Function("exp", "e^x", each((32, 32), (32, 8), (32, 8)), PER_LEVEL, "std::exp(x)", "mpfr_exp",
-             "exp_status", "{-87.0f, 88.0f, false, false}", thresholds="exp_thresholds()",
+             "exp_status", Domain(-87.0, 88.0), thresholds="exp_thresholds()",
              exact_result="exact_at_zero",
-             peers=[libmvec("_ZGVdN8v_expf")] + sleef_classes("exp", "u10")),
+             peers=[libmvec("_ZGVdN8v_expf")] + sleef_classes("exp", "u10"),
+             numpy="np.exp(x)", numexpr="exp(x)"),
     Function("ln", "natural logarithm", each((32, 8), (32, 32), (32, 8)), PER_LEVEL,
-             "std::log(x)", "mpfr_log", "domain_below_zero_pole_at_zero", "kPositiveLog",
+             "std::log(x)", "mpfr_log", "domain_below_zero_pole_at_zero", POSITIVE_LOG,
              thresholds="{1.0f}", exact_result="exact_at_one",
-             peers=[libmvec("_ZGVdN8v_logf")] + sleef_classes("log", "u10", "u35")),
+             peers=[libmvec("_ZGVdN8v_logf")] + sleef_classes("log", "u10", "u35"),
+             numpy="np.log(x)", numexpr="log(x)"),
     Function("log10", "common logarithm", each((16, 16), (32, 32), (32, 8)), PER_LEVEL,
-             "std::log10(x)", "mpfr_log10", "domain_below_zero_pole_at_zero", "kPositiveLog",
+             "std::log10(x)", "mpfr_log10", "domain_below_zero_pole_at_zero", POSITIVE_LOG,
              thresholds="log10_thresholds()", exact_result="power_of_ten",
-             peers=[libmvec("_ZGVdN8v_log10f")] + sleef_classes("log10", "u10")),
+             peers=[libmvec("_ZGVdN8v_log10f")] + sleef_classes("log10", "u10"),
+             numpy="np.log10(x)", numexpr="log10(x)"),
     Function("cos", "cosine (radians)", each((32, 32), (32, 32), (32, 8)), PER_LEVEL,
-             "std::cos(x)", "mpfr_cos", "trig_status", "kTrigDomain",
+             "std::cos(x)", "mpfr_cos", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kCosBounds)", exact_result="exact_at_zero",
              peers=TRIG_PEERS("cos"), more_domains="kTrigMoreDomains",
-             signalling_tail_block="strided"),
+             signalling_tail_block="strided",
+             numpy="np.cos(x)", numexpr="cos(x)"),
     Function("sin", "sine (radians)", each((32, 8), (16, 32), (32, 8)), PER_LEVEL,
-             "std::sin(x)", "mpfr_sin", "trig_status", "kTrigDomain",
+             "std::sin(x)", "mpfr_sin", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kSinBounds)", exact_result="exact_at_zero",
              peers=TRIG_PEERS("sin"), more_domains="kTrigMoreDomains",
-             signalling_tail_block="strided"),
+             signalling_tail_block="strided",
+             numpy="np.sin(x)", numexpr="sin(x)"),
     Function("tan", "tangent (radians)", each((16, 32), (16, 16), (16, 32)), PER_LEVEL,
-             "std::tan(x)", "mpfr_tan", "trig_status", "kTrigDomain",
+             "std::tan(x)", "mpfr_tan", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kTanBounds)", exact_result="exact_at_zero",
              peers=TRIG_PEERS("tan"), more_domains="kTrigMoreDomains",
-             signalling_tail_block="strided"),
+             signalling_tail_block="strided",
+             numpy="np.tan(x)", numexpr="tan(x)"),
     Function("acos", "arccosine", each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::acos(x)",
-             "mpfr_acos", "arcsine_status", "{-1.0f, 1.0f, false, false}",
+             "mpfr_acos", "arcsine_status", Domain(-1.0, 1.0),
              thresholds="arcsine_thresholds()", exact_result="exact_at_one",
-             peers=TRIG_PEERS("acos")),
+             peers=TRIG_PEERS("acos"),
+             numpy="np.arccos(x)", numexpr="arccos(x)"),
     Function("acosh", "inverse hyperbolic cosine", each((32, 32), (32, 32), (32, 32)), PER_LEVEL,
-             "std::acosh(x)", "mpfr_acosh", "acosh_status", "{1.0f, 1e30f, true, false}",
+             "std::acosh(x)", "mpfr_acosh", "acosh_status", Domain(1.0, 1e30, log=True),
              thresholds="invhyp_thresholds({1.0f})", exact_result="exact_at_one",
-             peers=[libmvec("_ZGVdN8v_acoshf")] + sleef_classes("acosh", "u10")),
+             peers=[libmvec("_ZGVdN8v_acoshf")] + sleef_classes("acosh", "u10"),
+             numpy="np.arccosh(x)", numexpr="arccosh(x)"),
     Function("asin", "arcsine", each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::asin(x)",
-             "mpfr_asin", "arcsine_status", "{-1.0f, 1.0f, false, false}",
+             "mpfr_asin", "arcsine_status", Domain(-1.0, 1.0),
              thresholds="arcsine_thresholds()", exact_result="exact_at_zero",
-             peers=TRIG_PEERS("asin")),
+             peers=TRIG_PEERS("asin"),
+             numpy="np.arcsin(x)", numexpr="arcsin(x)"),
     Function("asinh", "inverse hyperbolic sine", each((32, 32), (32, 32), (32, 32)), SHARED,
-             "std::asinh(x)", "mpfr_asinh", "no_status", "kSignedLog",
+             "std::asinh(x)", "mpfr_asinh", "no_status", SIGNED_LOG,
              thresholds="invhyp_thresholds({})", exact_result="exact_at_zero",
-             peers=[libmvec("_ZGVdN8v_asinhf")] + sleef_classes("asinh", "u10")),
+             peers=[libmvec("_ZGVdN8v_asinhf")] + sleef_classes("asinh", "u10"),
+             numpy="np.arcsinh(x)", numexpr="arcsinh(x)"),
     # The balanced level has no special lanes.
     Function("atan", "arctangent", each((16, 16), (32, 32), (16, 8)), {ACCURATE, FAST},
-             "std::atan(x)", "mpfr_atan", "no_status", "{1e-3f, 1e3f, true, true}",
+             "std::atan(x)", "mpfr_atan", "no_status",
+             Domain(1e-3, 1e3, log=True, signed=True),
              thresholds="atan_thresholds()", exact_result="exact_at_zero",
-             peers=TRIG_PEERS("atan")),
+             peers=TRIG_PEERS("atan"),
+             numpy="np.arctan(x)", numexpr="arctan(x)"),
     Function("atanh", "inverse hyperbolic tangent", each((32, 32), (32, 32), (32, 32)), PER_LEVEL,
-             "std::atanh(x)", "mpfr_atanh", "atanh_status", "{-0.9999f, 0.9999f, false, false}",
+             "std::atanh(x)", "mpfr_atanh", "atanh_status", Domain(-0.9999, 0.9999),
              thresholds="invhyp_thresholds({1.0f, -1.0f, 0.5f, -0.5f})",
              exact_result="exact_at_zero",
-             peers=[libmvec("_ZGVdN8v_atanhf")] + sleef_classes("atanh", "u10")),
+             peers=[libmvec("_ZGVdN8v_atanhf")] + sleef_classes("atanh", "u10"),
+             numpy="np.arctanh(x)", numexpr="arctanh(x)"),
     # The benchmark's arguments: finite results below every level's vector bound.
     Function("cosh", "hyperbolic cosine", each((32, 16), (16, 32), (32, 16)), PER_LEVEL,
              "std::cosh(x)", "mpfr_cosh", "overflow_status<::cosh>",
-             "{-87.0f, 87.0f, false, false}", thresholds="cosh_sinh_thresholds()",
-             exact_result="exact_at_zero", peers=TRIG_PEERS("cosh")),
+             Domain(-87.0, 87.0), thresholds="cosh_sinh_thresholds()",
+             exact_result="exact_at_zero", peers=TRIG_PEERS("cosh"),
+             numpy="np.cosh(x)", numexpr="cosh(x)"),
     Function("sinh", "hyperbolic sine", each((32, 32), (16, 16), (32, 32)), PER_LEVEL,
              "std::sinh(x)", "mpfr_sinh", "overflow_status<::sinh>",
-             "{-87.0f, 87.0f, false, false}", thresholds="cosh_sinh_thresholds()",
-             exact_result="exact_at_zero", peers=TRIG_PEERS("sinh")),
+             Domain(-87.0, 87.0), thresholds="cosh_sinh_thresholds()",
+             exact_result="exact_at_zero", peers=TRIG_PEERS("sinh"),
+             numpy="np.sinh(x)", numexpr="sinh(x)"),
     Function("tanh", "hyperbolic tangent", each((32, 32), (16, 16), (32, 32)), SHARED,
-             "std::tanh(x)", "mpfr_tanh", "no_status", "{-10.0f, 10.0f, false, false}",
+             "std::tanh(x)", "mpfr_tanh", "no_status", Domain(-10.0, 10.0),
              thresholds="tanh_thresholds()", exact_result="exact_at_zero",
-             peers=TRIG_PEERS("tanh")),
+             peers=TRIG_PEERS("tanh"),
+             numpy="np.tanh(x)", numexpr="tanh(x)"),
     Function("erf", "error function", each((16, 32), (32, 32), (16, 8)), NONE, "std::erf(x)",
-             "mpfr_erf", "no_status", "{-4.0f, 4.0f, false, false}",
+             "mpfr_erf", "no_status", Domain(-4.0, 4.0),
              thresholds="erf_thresholds()", exact_result="exact_at_zero",
              peers=[libmvec("_ZGVdN8v_erff")] + sleef_classes("erf", "u10"),
-             flag_exceptions="erf_fast_overflow()"),
+             flag_exceptions="erf_fast_overflow()",
+             numpy="np.vectorize(math.erf, otypes=[float])(x)"),
     Function("erfc", "complementary error function, 1 - erf(x)",
              each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::erfc(x)", "mpfr_erfc",
-             "erfc_status", "{-4.0f, 9.0f, false, false}", thresholds="erfc_thresholds()",
+             "erfc_status", Domain(-4.0, 9.0), thresholds="erfc_thresholds()",
              exact_result="exact_at_zero",
-             peers=[libmvec("_ZGVdN8v_erfcf")] + sleef_classes("erfc", "u15")),
+             peers=[libmvec("_ZGVdN8v_erfcf")] + sleef_classes("erfc", "u15"),
+             numpy="np.vectorize(math.erfc, otypes=[float])(x)"),
 ]

@@ -2,7 +2,9 @@
 special values, random bit patterns over the whole float range, and ordinary arguments. The
 library's own accuracy tool sweeps far more inputs; this checks that each ufunc reaches the
 function and level it names and keeps that level's bound."""
+import importlib.util
 import math
+import pathlib
 
 import numpy as np
 import pytest
@@ -10,30 +12,21 @@ import pytest
 import vecmath
 
 
-def frac(x):
-    # x - trunc(x) with the sign of x (frac(-3) = -0), and a zero of that sign at infinity.
-    return np.where(np.isinf(x), np.copysign(0.0, x), np.copysign(x - np.trunc(x), x))
+def registry():
+    """The library's registry of functions (src/registry.py)."""
+    path = pathlib.Path(__file__).resolve().parents[2] / "src" / "registry.py"
+    spec = importlib.util.spec_from_file_location("registry", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
-def round_half_away(x):
-    # |x| + 0.5 is exact in double for every float below 2^24; above, floats are integers.
-    return np.copysign(np.floor(np.abs(x) + 0.5), x)
-
-
-# The mathematics of each function in double precision.
-REFERENCES = {
-    "ceil": np.ceil, "floor": np.floor, "frac": frac, "nearbyint": np.rint, "rint": np.rint,
-    "round": round_half_away, "trunc": np.trunc, "maskadd": np.abs,
-    "inv": lambda x: 1.0 / x, "sqrt": np.sqrt, "invsqrt": lambda x: 1.0 / np.sqrt(x),
-    "cbrt": np.cbrt, "invcbrt": lambda x: 1.0 / np.cbrt(x),
-    "exp": np.exp, "ln": np.log, "log10": np.log10,
-    "cos": np.cos, "sin": np.sin, "tan": np.tan,
-    "acos": np.arccos, "acosh": np.arccosh, "asin": np.arcsin, "asinh": np.arcsinh,
-    "atan": np.arctan, "atanh": np.arctanh, "cosh": np.cosh, "sinh": np.sinh, "tanh": np.tanh,
-    "erf": np.vectorize(math.erf, otypes=[float]), "erfc": np.vectorize(math.erfc, otypes=[float]),
-}
+# The mathematics of each function in double precision, as the registry gives it in numpy.
+REGISTRY = registry()
+REFERENCES = {f.name: eval(f"lambda x: {f.numpy}", {"np": np, "math": math})
+              for f in REGISTRY.FUNCTIONS}
 # Functions whose every result is a float: compared bit for bit at every level.
-EXACT = {"ceil", "floor", "frac", "nearbyint", "rint", "round", "trunc", "maskadd"}
+EXACT = {f.name for f in REGISTRY.FUNCTIONS if f.exact}
 # Accurate and balanced levels in ULP of the correctly rounded result; the fast level in relative
 # error, taken against 2^-126 for subnormal results.
 ULP_BOUNDS = {"accurate": 1.0, "balanced": 4.0}

@@ -206,7 +206,6 @@ std::vector<float> atan_thresholds() {
     for (int32_t b : {atan_a1::B1, atan_a1::B2, atan_a1::B3, atan_a1::B4}) t.push_back(std::bit_cast<float>(b));
     return with_negatives(t);
 }
-const Domain kTrigDomain = {-10.0f, 10.0f, false, false};
 // Wide arguments, still below every level's bound (the smallest, the fast cosine's, is 48039.66),
 // and huge ones, all beyond it: the large-argument path on every lane.
 const std::vector<NamedDomain> kTrigMoreDomains = {{"wide", {-1e4f, 1e4f, false, false}},
@@ -262,9 +261,6 @@ std::vector<float> inv_thresholds() {
     return {inv_vector_bound, -inv_vector_bound, 1.0f / FLT_MAX};
 }
 
-const Domain kRoundingDomain = {-1000.0f, 1000.0f, false, true};
-const Domain kPositiveLog = {1e-30f, 1e30f, true, false};
-const Domain kSignedLog = {1e-30f, 1e30f, true, true};
 
 std::vector<Function> make_catalog() {
     return {

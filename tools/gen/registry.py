@@ -233,6 +233,14 @@ def cpp_bool(v):
     return "true" if v else "false"
 
 
+def cpp_float(v):
+    return f"{float(v)!r}f"
+
+
+def cpp_domain(d):
+    return f"{{{cpp_float(d.lo)}, {cpp_float(d.hi)}, {cpp_bool(d.log)}, {cpp_bool(d.signed)}}}"
+
+
 def catalog_rows():
     out = [CPP_HEADER,
            "// The catalog's rows in record order: the body of make_catalog() in catalog.cpp, whose\n"
@@ -248,7 +256,7 @@ def catalog_rows():
             f" .mpfr_reference = {f.mpfr}, .exact_result = {f.exact_result or 'nullptr'}, "
             f".expected_status = {f.status},\n"
             f" .scalar = [](float x) {{ using T = float; return T({f.formula}); }},\n"
-            f" .thresholds = {f.thresholds}, .domain = {f.domain},\n"
+            f" .thresholds = {f.thresholds}, .domain = {cpp_domain(f.domain)},\n"
             f" .peers = {{{peers}}},\n"
             f" .exceptions = {f.exceptions}, .more_domains = {f.more_domains}, "
             f".signalling_tail_block = {tail_blocks}, .flag_exceptions = {f.flag_exceptions},\n"
