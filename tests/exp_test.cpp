@@ -20,7 +20,6 @@ namespace {
 using namespace vecmath::test;
 
 
-constexpr uint32_t kQuietBit = 0x00400000;
 
 // The thresholds, as exact single patterns (checked against a double reference below).
 const float kOverflowBound = from_bits(0x42B17217);    // largest x with finite e^x

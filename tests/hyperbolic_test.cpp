@@ -23,7 +23,6 @@ namespace {
 using namespace vecmath::test;
 
 
-constexpr uint32_t kQuietBit = 0x00400000;
 
 // The thresholds of cosh and sinh, as patterns.
 const float kOverflowBound = from_bits(0x42B2D4FD);  // smallest |x| whose result overflows
@@ -142,8 +141,7 @@ TEST_F(Hyperbolic, DefinedValuesStatusesAndReports) {
 
 // Inputs over every binade, both signs, specials and subnormals.
 std::vector<float> sample_inputs(uint32_t step) {
-    std::vector<float> x;
-    for (uint64_t b = 0; b <= 0xFFFFFFFFull; b += step) x.push_back(from_bits(static_cast<uint32_t>(b)));
+    std::vector<float> x = vecmath::test::sample_inputs(step, {});
     for (float v : {0.0f, kInf, kMin, kMax, kMaxSubnormal, kGridBound, kTableBound, kOverflowBound}) {
         x.push_back(v);
         x.push_back(-v);

@@ -172,16 +172,11 @@ TEST_F(InvTrig, RoutinesAreCompleteFunctions) {
 // Inputs over every binade, both signs, specials and subnormals, and the patterns of [0, 1) every
 // `domain_step` with both signs (outside [-1, 1] the arcsine and arccosine only report).
 std::vector<float> sample_inputs(uint32_t step, uint32_t domain_step) {
-    std::vector<float> x;
-    for (uint64_t b = 0; b <= 0xFFFFFFFFull; b += step) {
-        x.push_back(from_bits(static_cast<uint32_t>(b)));
-    }
+    std::vector<float> x = vecmath::test::sample_inputs(
+        step, {0.0f, -0.0f, kInf, -kInf, kNan, 0.5f, -0.5f, 1.0f, -1.0f, kMax, kMaxSubnormal});
     for (uint32_t b = 0; b < bits(1.0f); b += domain_step) {
         x.push_back(from_bits(b));
         x.push_back(-from_bits(b));
-    }
-    for (float v : {0.0f, -0.0f, kInf, -kInf, kNan, 0.5f, -0.5f, 1.0f, -1.0f, kMax, kMaxSubnormal}) {
-        x.push_back(v);
     }
     return x;
 }

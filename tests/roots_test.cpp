@@ -189,12 +189,8 @@ TEST_F(Roots, InvsqrtAccurateAtTheTopOfTheRange) {
 
 // Inputs over every binade, both signs, specials and subnormals.
 std::vector<float> sample_inputs(uint32_t step) {
-    std::vector<float> x;
-    for (uint64_t b = 0; b <= 0xFFFFFFFFull; b += step) x.push_back(from_bits(static_cast<uint32_t>(b)));
-    for (float v : {0.0f, -0.0f, kInf, -kInf, kNan, kMin, kMax, kMaxSubnormal, 1.0f, 8.0f, -8.0f}) {
-        x.push_back(v);
-    }
-    return x;
+    return vecmath::test::sample_inputs(
+        step, {0.0f, -0.0f, kInf, -kInf, kNan, kMin, kMax, kMaxSubnormal, 1.0f, 8.0f, -8.0f});
 }
 
 TEST_F(Roots, CubeRootsAreOddBitForBit) {

@@ -24,7 +24,6 @@ using namespace vecmath::test;
 namespace tables = vecmath::tables;
 
 
-constexpr uint32_t kQuietBit = 0x00400000;
 
 
 enum class Parity { odd, even };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,18 @@ inline const float kMax = std::numeric_limits<float>::max();
 inline const float kMin = std::numeric_limits<float>::min();  // the smallest normal
 inline const float kMaxSubnormal = from_bits(0x007FFFFF);
 inline const float kMinSubnormal = from_bits(0x00000001);
+// The quiet bit of a NaN's pattern.
+inline constexpr uint32_t kQuietBit = 0x00400000;
+
+// Every `step`-th bit pattern (both signs, every binade, specials and subnormals among them),
+// then `extra`.
+inline std::vector<float> sample_inputs(uint32_t step, std::initializer_list<float> extra) {
+    std::vector<float> x;
+    for (uint64_t b = 0; b <= 0xFFFFFFFFull; b += step) x.push_back(from_bits(static_cast<uint32_t>(b)));
+    x.insert(x.end(), extra);
+    return x;
+}
+
 inline float above(float x) { return std::nextafter(x, kInf); }
 inline float below(float x) { return std::nextafter(x, -kInf); }
 
