@@ -11,6 +11,8 @@ Levels are named as the entry words hold them: word 0 balanced, word 1 accurate,
 
 A row:
   name, summary       the public name and a few words for the headers and the ufunc docstrings
+  shape               the arguments: ONE_INPUT (n, a, r); TWO_INPUTS (n, a, b, r) and TWO_RESULTS
+                      (n, a, s, c) are the shapes the entry records reserve for further functions
   levels              per level, the kernel that serves it: own(unit, strided) for a kernel of
                       the level's own with its block sizes (elements per main-loop iteration, unit
                       stride and strided), or same_as(level) for another level's kernel
@@ -67,6 +69,7 @@ def same_as(level):
 
 
 PER_LEVEL, SHARED, NONE = "per_level", "shared", "none"
+ONE_INPUT, TWO_INPUTS, TWO_RESULTS = "one_input", "two_inputs", "two_results"
 
 
 @dataclass(frozen=True)
@@ -127,6 +130,7 @@ class Function:
     flag_exceptions: str = "{}"
     numpy: str = None
     numexpr: str = None
+    shape: str = ONE_INPUT
 
     def kernel(self, level):
         """The level whose kernel serves `level`."""

@@ -28,6 +28,10 @@ R = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(R)
 
 FUNCTIONS = R.FUNCTIONS
+# The frame, the headers and the instruments below are written for one input and one result.
+for _f in FUNCTIONS:
+    if _f.shape != R.ONE_INPUT:
+        raise SystemExit(f"{_f.name}: the {_f.shape} shape has no generated form yet")
 NAMES = [f.name for f in FUNCTIONS]
 STRIDED_BASE, RECORDS = R.STRIDED_BASE, R.RECORDS
 LEVELS = (R.BALANCED, R.ACCURATE, R.FAST)
