@@ -126,15 +126,16 @@ TEST_F(Trig, SymmetryIsExactOnTheOrdinaryPath) {
     }
 }
 
-struct SpecialCase {
+// The non-finite arguments: every one gives a quiet NaN, the infinities with a domain report.
+struct NonFinite {
     const char* what;
     float x;
     int32_t status;
 };
 
-const SpecialCase kSpecialCases[] = {
-    {"+inf", kInf, 1},
-    {"-inf", -kInf, 1},
+const NonFinite kNonFinite[] = {
+    {"+inf", kInf, status::domain},
+    {"-inf", -kInf, status::domain},
     {"quiet NaN", kNan, 0},
     {"negative quiet NaN", -kNan, 0},
     {"signalling NaN", kSignallingNan, 0},
@@ -142,7 +143,7 @@ const SpecialCase kSpecialCases[] = {
 
 TEST_F(Trig, InfinitiesGiveNanWithOneDomainReportAndNansNone) {
     for (const Level& l : kLevels) {
-        for (const SpecialCase& c : kSpecialCases) {
+        for (const NonFinite& c : kNonFinite) {
             SCOPED_TRACE(std::string(l.name) + ": " + c.what);
             std::vector<float> a(40, 0.5f);
             a[21] = c.x;
