@@ -1,7 +1,7 @@
 // The sine, cosine and tangent at their three levels: zeros, symmetry, infinities and NaNs with
 // their reports, blocks that mix the ordinary path, the large-argument path and the special
 // routine, the neighbourhood of each level's bound L, the tangent's poles, the tiny arguments
-// and their flags, the strided remainder loop's signalling test, and strided walks.
+// and their flags, quiet NaNs in every part of a strided call, and strided walks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -286,24 +286,20 @@ TEST_F(Trig, TinyArgumentsAndTheirFlags) {
     }
 }
 
-// The strided remainder loop tests with the signalling comparison, so a quiet NaN there raises
-// invalid; in the vector body (and in the unit-stride form) it does not. Neither reports.
-TEST_F(Trig, StridedRemainderLoopSignalsOnQuietNan) {
+// A quiet NaN raises no flag and makes no report, in the strided remainder loop as in the vector
+// body and the unit-stride form, and comes out as a NaN.
+TEST_F(Trig, QuietNanRaisesNothingInAnyPartOfAStridedCall) {
     for (const Level& l : kLevels) {
         SCOPED_TRACE(l.name);
         const int32_t block = l.strided_block;
-        std::vector<float> a(2 * (block + 1), 1.0f), r(a.size());
-        a[2 * block] = kNan;  // element `block`: the remainder of a call of block + 1 elements
-        clear_flags();
-        l.strided(block + 1, a.data(), 2, r.data(), 2);
-        EXPECT_EQ(flags() & kInvalid, kInvalid);
-        EXPECT_TRUE(std::isnan(r[2 * block]));
-        a[2 * block] = 1.0f;
-        a[0] = kNan;  // element 0: the first vector block
-        clear_flags();
-        l.strided(block + 1, a.data(), 2, r.data(), 2);
-        EXPECT_EQ(flags() & kInvalid, 0u);
-        EXPECT_TRUE(std::isnan(r[0]));
+        for (int32_t element : {0, block}) {  // the first vector block, the remainder loop
+            std::vector<float> a(2 * (block + 1), 1.0f), r(a.size());
+            a[2 * element] = kNan;
+            clear_flags();
+            l.strided(block + 1, a.data(), 2, r.data(), 2);
+            EXPECT_EQ(flags() & kInvalid, 0u) << element;
+            EXPECT_TRUE(std::isnan(r[2 * element])) << element;
+        }
         clear_flags();
         run(l.unit, std::vector<float>(3, kNan));
         EXPECT_EQ(flags() & kInvalid, 0u);

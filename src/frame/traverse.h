@@ -13,9 +13,6 @@
 //   special_value(in, out)          the scalar routine for such a lane, returning a status
 //   settle_in_vector(mode, x, y, m) optional: resolves some special lanes (bit mask m) in the
 //                                   vector itself before any routine runs; returns those left
-//   tail_special(x)                 optional: the test of the strided scalar tail, where it
-//                                   differs from special(x) in the flags it raises (a signalling
-//                                   comparison); it selects the same lanes
 //
 // Lanes of a partial block that hold no element (the unit-stride tail, the quad walk's upper
 // half, the strided scalar tail) repeat elements of the same block instead of a fixed value: the
@@ -52,9 +49,6 @@ concept HasSpecialLanes = requires(__m256 x, const float* in, float* out) {
     F::special(x);
     { F::special_value(in, out) } -> std::same_as<int32_t>;
 };
-
-template <class F>
-concept HasTailTest = requires(__m256 x) { F::tail_special(x); };
 
 template <class F>
 concept SettlesInVector = requires(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
@@ -110,25 +104,12 @@ template <class F, class Elements>
     }
 }
 
-// Which test a block takes: the formula's own, or in the strided scalar tail the tail's test
-// where the formula has one.
-enum class Test { body, strided_tail };
-
-template <class F, Test T>
-inline __m256 special_test(__m256 x) {
-    if constexpr (T == Test::strided_tail && HasTailTest<F>) {
-        return F::tail_special(x);
-    } else {
-        return F::special(x);
-    }
-}
-
-template <class F, Test T, int G>
+template <class F, int G>
 inline uint32_t special_lanes(const __m256 (&x)[G]) {
     uint32_t lanes = 0;
     if constexpr (HasSpecialLanes<F>) {
         for (int g = 0; g < G; ++g) {
-            lanes |= static_cast<uint32_t>(_mm256_movemask_ps(special_test<F, T>(x[g]))) << (8 * g);
+            lanes |= static_cast<uint32_t>(_mm256_movemask_ps(F::special(x[g]))) << (8 * g);
         }
     }
     return lanes;
@@ -141,11 +122,11 @@ inline constexpr uint32_t kAllLanes = G == 4 ? ~0u : (1u << (8 * G)) - 1;
 // The special-lane step of a computed block: lanes the test selects among those holding elements
 // (`live`) are settled in the vector if the formula can, the rest finished one by one by the
 // scalar routine.
-template <class F, Test T = Test::body, int G, class Elements>
+template <class F, int G, class Elements>
 inline void special_lane_step(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mode,
                               const Elements& elements, uint32_t live = kAllLanes<G>) {
     if constexpr (HasSpecialLanes<F>) {
-        uint32_t lanes = special_lanes<F, T>(x) & live;
+        uint32_t lanes = special_lanes<F>(x) & live;
         if (lanes == 0) [[likely]] return;
         if constexpr (SettlesInVector<F>) {
             uint32_t left = 0;
@@ -168,11 +149,11 @@ inline void special_lane_step(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mod
 }
 
 // Computes a block of G vectors: the formula on every lane, then the special-lane step.
-template <class F, Test T = Test::body, int G, class Elements>
+template <class F, int G, class Elements>
 inline void compute_block(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mode,
                           const Elements& elements, uint32_t live) {
     for (int g = 0; g < G; ++g) y[g] = F::eval(x[g]);
-    special_lane_step<F, T>(x, y, mode, elements, live);
+    special_lane_step<F>(x, y, mode, elements, live);
 }
 
 // A computed block whose test selected lanes, handed from the fast loop to finish_block.
@@ -451,12 +432,12 @@ void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
     } else {
         walk_blocks<F>(strided_walk::Vector<B / 8>{arrays}, n_main, guard.mode());
     }
-    // Scalar tail: one element in every lane, the same formula, the special-lane step on lane 0
-    // with the tail's own test where the formula has one.
+    // Scalar tail: one element in every lane, the same formula and test, the special-lane step on
+    // lane 0.
     for (int32_t i = n_main < 0 ? 0 : n_main; i < n; ++i) {
         const __m256 x[1] = {_mm256_broadcast_ss(strided_walk::at(a, i, inca))};
         __m256 y[1];
-        compute_block<F, Test::strided_tail>(x, y, guard.mode(), arrays.elements(i), 1);
+        compute_block<F>(x, y, guard.mode(), arrays.elements(i), 1);
         *strided_walk::at(r, i, incr) = _mm256_cvtss_f32(y[0]);
     }
 }

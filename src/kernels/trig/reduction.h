@@ -239,7 +239,7 @@ inline LargeReduction reduce_large(__m256 v) {
     }
     // Small magnitudes keep v itself: 64 fraction bits would leave them too few significant
     // bits. Their index is 0 already (v W is below half a step).
-    const __m256 small = _mm256_cmp_ps(magnitude(v), splat(K::SMALL), _CMP_LE_OQ);
+    const __m256 small = compare_quiet<_CMP_LE_OQ>(magnitude(v), splat(K::SMALL));
     return {j, _mm256_blendv_ps(r_hi, v, small), _mm256_andnot_ps(small, r_lo)};
 }
 
@@ -266,19 +266,6 @@ inline __m256 outside_ordinary_range(__m256 x) {
         return as_float(_mm256_cmpgt_epi32(moved, splat((hi - lo) ^ kSignBit)));
     } else {
         return as_float(_mm256_cmpgt_epi32(t, splat(pattern(K::L))));
-    }
-}
-
-// The same lanes in the strided remainder loop, where the large-lane test is the signalling form
-// of the unordered comparison NOT (t <= L): a quiet NaN raises invalid there.
-template <class K, bool Tiny>
-inline __m256 outside_ordinary_range_signalling(__m256 x) {
-    const __m256 t = magnitude(x);
-    const __m256 large = _mm256_cmp_ps(t, splat(K::L), _CMP_NLE_US);
-    if constexpr (Tiny) {
-        return _mm256_or_ps(large, as_float(_mm256_cmpgt_epi32(splat(pattern(K::TINY)), as_int(t))));
-    } else {
-        return large;
     }
 }
 

@@ -54,13 +54,22 @@ inline __m256 large_sine_cosine(__m256 x) {
     return _mm256_add_ps(h2, low);
 }
 
+// The single-precision polynomials of levels 2 and 0 overshoot 1 in magnitude near the peaks
+// (measured over every float: sin a2 1.00011241 at 68626.5234, cos a0 1.00000012 at
+// 6.55651149e-07), which no sine or cosine may do: acos(cos x) or sqrt(1 - sin^2 x) would be NaN.
+// One maximum and one minimum bring the result back. It is never NaN here (the special lanes ran
+// on 0), and the bound goes first so that a NaN would pass through: vmaxps and vminps return
+// their second operand when either is NaN.
+inline __m256 clamp_to_unit(__m256 y) {
+    return _mm256_min_ps(splat(1.0f), _mm256_max_ps(splat(-1.0f), y));
+}
+
 template <Fn F, class K, uint32_t Level, uint32_t UnitBlock, int32_t StridedBlock>
 struct SineCosine : KernelLevel<F == Fn::sine ? Function::sin : Function::cos, Level, UnitBlock,
                                 StridedBlock> {
     static constexpr bool kTiny = F == Fn::sine;
 
     static __m256 special(__m256 x) { return outside_ordinary_range<K, kTiny>(x); }
-    static __m256 tail_special(__m256 x) { return outside_ordinary_range_signalling<K, kTiny>(x); }
 
     static __m256 eval(__m256 x) {
         const __m256 t = ordinary_magnitude(x, special(x));
@@ -90,7 +99,7 @@ struct SineCosine : KernelLevel<F == Fn::sine ? Function::sin : Function::cos, L
             if constexpr (F == Fn::cosine) {
                 result = _mm256_blendv_ps(result, splat(K::ONE), _mm256_cmp_ps(q.y, splat(K::O), _CMP_EQ_OQ));
             }
-            return result;
+            return clamp_to_unit(result);
         }
     }
 

@@ -129,7 +129,6 @@ inline __m256 large_tangent(__m256 x) {
 template <class K, uint32_t Level, uint32_t UnitBlock, int32_t StridedBlock>
 struct Tangent : KernelLevel<Function::tan, Level, UnitBlock, StridedBlock> {
     static __m256 special(__m256 x) { return outside_ordinary_range<K, true>(x); }
-    static __m256 tail_special(__m256 x) { return outside_ordinary_range_signalling<K, true>(x); }
 
     static __m256 eval(__m256 x) {
         const __m256 t = ordinary_magnitude(x, special(x));
