@@ -58,14 +58,16 @@ concept SettlesInVector = requires(uint32_t mode, __m256 x, __m256& y, uint32_t 
 // Where the elements of the current block live, and how their reports are made.
 // The element number goes to the reporter whole: a unit-stride count may exceed 2^31, and the
 // input value goes with it, because in place the element already holds its provisional result.
+// The caller's control state goes with each report, for a handler that leaves by unwinding.
 struct UnitElements {
     const float* a;
     float* r;
     uint32_t first;
+    const vecmath_caller_state* caller = nullptr;
 
     float* result(uint32_t lane) const { return r + first + lane; }
     void report(int32_t status, uint32_t lane, float input, char* name) const {
-        report_unit(status, first + lane, input, a, a, r, r, name);
+        report_unit(status, first + lane, input, a, a, r, r, name, caller);
     }
 };
 
@@ -75,6 +77,7 @@ struct StridedElements {
     float* r;
     int32_t incr;
     int32_t first;
+    const vecmath_caller_state* caller = nullptr;
 
     float* result(uint32_t lane) const {
         return r + static_cast<ptrdiff_t>(first + static_cast<int32_t>(lane)) * incr;
@@ -82,7 +85,7 @@ struct StridedElements {
     // The index is the element number, not its position in memory.
     void report(int32_t status, uint32_t lane, float input, char* name) const {
         report_strided(status, first + static_cast<int32_t>(lane), input, a, inca, a, inca, r,
-                       incr, r, incr, name);
+                       incr, r, incr, name, caller);
     }
 };
 
@@ -239,6 +242,7 @@ struct UnitWalk {
     static constexpr uint32_t live = kAllLanes<G>;
     const float* a;
     float* r;
+    const vecmath_caller_state* caller;
 
     void load(Index i, __m256 (&x)[G]) const {
         for (int g = 0; g < G; ++g) x[g] = _mm256_loadu_ps(a + i + 8 * g);
@@ -254,7 +258,7 @@ struct UnitWalk {
             }
         }
     }
-    UnitElements elements(Index i) const { return {a, r, i}; }
+    UnitElements elements(Index i) const { return {a, r, i, caller}; }
 };
 
 // From this many elements on, a result array aligned for streaming stores (16 bytes) gets them:
@@ -270,10 +274,10 @@ void unit_stride(uint32_t n, const float* a, float* r) {
     FpEnvGuard guard;
     const uint32_t n_main = n & ~(B - 1);
     if (n_main >= kStreamingElements && reinterpret_cast<uintptr_t>(r) % 16 == 0) {
-        walk_blocks<F>(UnitWalk<B / 8, true>{a, r}, n_main, guard.mode());
+        walk_blocks<F>(UnitWalk<B / 8, true>{a, r, guard.caller()}, n_main, guard.mode());
         _mm_sfence();  // streaming stores are weakly ordered: finish them before returning
     } else {
-        walk_blocks<F>(UnitWalk<B / 8>{a, r}, n_main, guard.mode());
+        walk_blocks<F>(UnitWalk<B / 8>{a, r, guard.caller()}, n_main, guard.mode());
     }
     for (uint32_t i = n_main; i < n; i += 8) {
         const uint32_t m = n - i < 8 ? n - i : 8;
@@ -284,7 +288,7 @@ void unit_stride(uint32_t n, const float* a, float* r) {
                                               _mm256_maskload_ps(a + i, load_mask),
                                               _mm256_castsi256_ps(load_mask))};
         __m256 y[1];
-        compute_block<F>(x, y, guard.mode(), UnitElements{a, r, i}, (1u << m) - 1);
+        compute_block<F>(x, y, guard.mode(), UnitElements{a, r, i, guard.caller()}, (1u << m) - 1);
         _mm256_maskstore_ps(
             r + i, _mm256_load_si256(reinterpret_cast<const __m256i*>(tail_store_masks[m])), y[0]);
         if (m < 8) break;  // also keeps i + 8 from wrapping for counts near 2^32
@@ -335,8 +339,9 @@ struct Arrays {
     int32_t inca;
     float* r;
     int32_t incr;
+    const vecmath_caller_state* caller;
 
-    StridedElements elements(int32_t i) const { return {a, inca, r, incr, i}; }
+    StridedElements elements(int32_t i) const { return {a, inca, r, incr, i, caller}; }
 };
 
 // Pair walk, for functions without special lanes: lanes 0 and 1 hold elements, the rest zero
@@ -423,7 +428,7 @@ void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
         return;
     }
     FpEnvGuard guard;
-    const strided_walk::Arrays arrays{a, inca, r, incr};
+    const strided_walk::Arrays arrays{a, inca, r, incr, guard.caller()};
     const int32_t n_main = n & ~(B - 1);
     if constexpr (B == 2) {
         walk_blocks<F>(strided_walk::Pair{arrays}, n_main, guard.mode());
