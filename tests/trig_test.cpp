@@ -286,6 +286,36 @@ TEST_F(Trig, TinyArgumentsAndTheirFlags) {
     }
 }
 
+// No sine or cosine leaves [-1, 1]: at every level and in both forms, around the inputs where the
+// single-precision polynomials overshot most before their results were clamped (found over every
+// float), and at zero, where the clamp also gives the cosine its exact 1.
+TEST_F(Trig, SineAndCosineStayWithinOne) {
+    std::vector<float> x;
+    for (uint32_t peak : {0x35300001u /* cos a0 */, 0x40FB535Bu /* sin a0 */, 0x47230E58u /* cos a2 */,
+                          0x47860943u /* sin a2 */}) {
+        for (uint32_t b = peak - 8; b <= peak + 8; ++b) {
+            x.push_back(from_bits(b));
+            x.push_back(-from_bits(b));
+        }
+    }
+    for (const Level& l : kLevels) {
+        if (std::string(l.fn) == "tan") continue;
+        SCOPED_TRACE(l.name);
+        std::vector<float> strided(2 * x.size());
+        l.strided(static_cast<int32_t>(x.size()), x.data(), 1, strided.data(), 2);
+        const std::vector<float> y = run(l.unit, x);
+        for (size_t i = 0; i < x.size(); ++i) {
+            EXPECT_LE(std::fabs(y[i]), 1.0f) << x[i];
+            EXPECT_EQ(bits(strided[2 * i]), bits(y[i])) << x[i];
+        }
+        if (std::string(l.fn) == "cos") {
+            for (float tiny : {0.0f, from_bits(1), 1e-30f, 5.9e-8f}) {
+                EXPECT_EQ(run(l.unit, {tiny, -tiny})[0], 1.0f) << tiny;
+            }
+        }
+    }
+}
+
 // A quiet NaN raises no flag and makes no report, in the strided remainder loop as in the vector
 // body and the unit-stride form, and comes out as a NaN.
 TEST_F(Trig, QuietNanRaisesNothingInAnyPartOfAStridedCall) {

@@ -1301,7 +1301,6 @@ struct cos_a2 {
         -0x1.53e2e6p-3f,
         0x1.f24394p-8f,
     };
-    static constexpr float ONE = 0x1p+0f;  // cos x where t + O rounds to O
     // Large lanes (|x| > L, infinities, NaNs): v W = j/256 + rem + ... with
     // W = 1/(2 pi); row e of inv_period_bits holds floor(W 2^(e - 54)) mod 2^96.
     static constexpr float SJ = 0x1.8p+15f;  // ulp 2^-8: j = round(256 frac) mod 256
@@ -1728,7 +1727,6 @@ struct cos_a0 {
         -0x1.9f70f2p-13f,
         0x1.5dc94p-19f,
     };
-    static constexpr float ONE = 0x1p+0f;  // cos x where t + O rounds to O
     // Large lanes (|x| > L, infinities, NaNs): v W = j/256 + rem + ... with
     // W = 1/(2 pi); row e of inv_period_bits holds floor(W 2^(e - 54)) mod 2^96.
     static constexpr float SJ = 0x1.8p+15f;  // ulp 2^-8: j = round(256 frac) mod 256

@@ -35,10 +35,9 @@ inline constexpr int32_t pattern(float v) { return std::bit_cast<int32_t>(v); }
 
 // ---- ordinary reduction ------------------------------------------------------------------------
 
-// N held by the shifted value u, as a single Nf (N - 1/2 for the cosine), and the cosine's
-// t + O, whose equality with O marks the arguments whose cosine rounds to 1.
+// N held by the shifted value u, and as a single Nf (N - 1/2 for the cosine).
 struct Quotient {
-    __m256 u, nf, y;
+    __m256 u, nf;
 };
 
 template <Fn F, class K>
@@ -48,14 +47,14 @@ inline Quotient quotient(__m256 t) {
     const __m256 u = _mm256_fmadd_ps(y, splat(K::INV), splat(K::S));
     __m256 nf = _mm256_sub_ps(u, splat(K::S));
     if constexpr (F == Fn::cosine) nf = _mm256_sub_ps(nf, splat(K::H));
-    return {u, nf, y};
+    return {u, nf};
 }
 
 // The tangent's level 1 keeps every operation unfused: the product is rounded before the shift.
 template <class K>
 inline Quotient quotient_unfused(__m256 t) {
     const __m256 u = _mm256_add_ps(splat(K::S), _mm256_mul_ps(t, splat(K::INV)));
-    return {u, _mm256_sub_ps(u, splat(K::S)), t};
+    return {u, _mm256_sub_ps(u, splat(K::S))};
 }
 
 // (-1)^N as a sign bit: bit 0 of N moved to bit 31.
