@@ -33,7 +33,6 @@ A row:
   peers               the peer libraries' eight-lane versions
   exceptions, flag_exceptions
                       the documented departures of a level from the default bounds and flag rule
-  signalling_tail_block  "strided": the strided remainder loop tests with a signalling comparison
 The catalog fields are C++ expressions evaluated in tools/catalog/catalog.cpp, where the helpers
 they name live.
 """
@@ -126,7 +125,6 @@ class Function:
     peers: list = field(default_factory=list)
     exceptions: str = "{}"
     more_domains: str = "{}"
-    signalling_tail_block: str = "{}"
     flag_exceptions: str = "{}"
     numpy: str = None
     numexpr: str = None
@@ -250,19 +248,16 @@ FUNCTIONS = [
              "std::cos(x)", "mpfr_cos", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kCosBounds)", exact_result="exact_at_zero",
              peers=TRIG_PEERS("cos"), more_domains="kTrigMoreDomains",
-             signalling_tail_block="strided",
              numpy="np.cos(x)", numexpr="cos(x)"),
     Function("sin", "sine (radians)", each((32, 8), (16, 32), (32, 8)), PER_LEVEL,
              "std::sin(x)", "mpfr_sin", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kSinBounds)", exact_result="exact_at_zero",
              peers=TRIG_PEERS("sin"), more_domains="kTrigMoreDomains",
-             signalling_tail_block="strided",
              numpy="np.sin(x)", numexpr="sin(x)"),
     Function("tan", "tangent (radians)", each((16, 32), (16, 16), (16, 32)), PER_LEVEL,
              "std::tan(x)", "mpfr_tan", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kTanBounds)", exact_result="exact_at_zero",
              peers=TRIG_PEERS("tan"), more_domains="kTrigMoreDomains",
-             signalling_tail_block="strided",
              numpy="np.tan(x)", numexpr="tan(x)"),
     Function("acos", "arccosine", each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::acos(x)",
              "mpfr_acos", "arcsine_status", Domain(-1.0, 1.0),

@@ -1,8 +1,9 @@
 // One 64-bit digest of everything the available kernels compute over a fixed set of inputs: the
 // result bits, the reports (status and element, in order), the status bits and the exception
-// flags, for every level, unit-stride and strided, with IEEE and with flushed subnormals. The
-// test prints it as one line "digest <hex> calls <count>"; the Linux and the Windows builds
-// must print the same line (tools/test-windows.sh compares them). Whatever kernel a family
+// flags of each call and of each element on its own, for every level, unit-stride and strided,
+// with IEEE and with flushed subnormals. The test prints it as one line "digest <hex> calls
+// <count>"; the Linux and the Windows builds, and the GCC and the clang builds, must print the
+// same line (tools/test-windows.sh and tools/test.sh compare them). Whatever kernel a family
 // adds to the entry table is covered without touching this file.
 #include <gtest/gtest.h>
 
@@ -74,9 +75,11 @@ struct Outcome {
     std::vector<std::pair<int32_t, int32_t>> reports;  // (status, element)
     uint32_t flags = 0;
     uint32_t status = 0;
+    std::vector<uint32_t> element_flags;  // of a call on each element alone
 
     void add_to(Fnv1a& digest) const {
         for (uint32_t r : results) digest.add(r);
+        for (uint32_t f : element_flags) digest.add(f);
         for (const auto& [status_code, element] : reports) {
             digest.add(static_cast<uint32_t>(status_code));
             digest.add(static_cast<uint32_t>(element));
@@ -105,12 +108,28 @@ void observe(Outcome& outcome, size_t n, Call call) {
     vecmath_set_report_handler(nullptr, nullptr);
 }
 
+// The flags of a call on each element alone (how a compiler lowers a comparison shows here, where
+// the flags of a whole call hide it among those of the other elements).
+template <class CallOnOne>
+std::vector<uint32_t> flags_of_each(const std::vector<float>& x, CallOnOne call_on_one) {
+    std::vector<uint32_t> each;
+    each.reserve(x.size());
+    for (float v : x) {
+        set_mxcsr(kIeeeCaller);
+        call_on_one(v);
+        each.push_back(flags());
+    }
+    vecmath_clear_status();
+    return each;
+}
+
 Outcome run_unit(UnitEntry entry, const std::vector<float>& x) {
     Outcome outcome;
     std::vector<float> r(x.size());
     const uint32_t n = static_cast<uint32_t>(x.size());
     observe(outcome, x.size(), [&] { entry(n, x.data(), r.data()); });
     for (float v : r) outcome.results.push_back(bits(v));
+    outcome.element_flags = flags_of_each(x, [&](float v) { entry(1, &v, r.data()); });
     return outcome;
 }
 
@@ -123,6 +142,7 @@ Outcome run_strided(StridedEntry entry, const std::vector<float>& x) {
     float* r0 = r.data() + r.size() + kIncr;
     observe(outcome, x.size(), [&] { entry(n, a.data(), kInca, r0, kIncr); });
     for (int32_t i = 0; i < n; ++i) outcome.results.push_back(bits(r0[i * kIncr]));
+    outcome.element_flags = flags_of_each(x, [&](float v) { entry(1, &v, kInca, r0, kIncr); });
     return outcome;
 }
 
@@ -149,11 +169,12 @@ TEST(Digest, EveryAvailableKernelOverTheFixedInputs) {
                 ++calls;
             }
             // The two forms compute the same function with the same constants: the same bits,
-            // the same reports element by element and the same flags.
+            // the same reports element by element and the same flags, also element by element.
             if (k.unit != nullptr && k.strided != nullptr) {
                 EXPECT_EQ(strided_outcome.results, unit_outcome.results);
                 EXPECT_EQ(strided_outcome.reports, unit_outcome.reports);
                 EXPECT_EQ(strided_outcome.flags, unit_outcome.flags);
+                EXPECT_EQ(strided_outcome.element_flags, unit_outcome.element_flags);
             }
         }
     }

@@ -2,18 +2,16 @@
 // alone, any number of copies of it (main blocks, the tail, both), the element at any position
 // among others, and the strided walks (gathered, broadcast, scattered, the scalar tail) all raise
 // exactly the flags of the element and of its companions, every flag bit included. Every kernel
-// in the entry table is covered, under IEEE handling and under the flush mode. One difference is
-// part of the functions' definition: the strided remainder loop of the trigonometric functions
-// tests with a signalling comparison, so a quiet NaN there adds invalid.
+// in the entry table is covered, under IEEE handling and under the flush mode. A quiet NaN raises
+// no flag at all, at every position of every count, in both forms.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "entry/entry_table.h"
-#include "vecmath_records.h"
+#include "support/available_kernels.h"
 #include "support/fp_state.h"
 #include "vecmath.h"
 
@@ -21,39 +19,8 @@ namespace {
 
 using namespace vecmath::test;
 
-constexpr uint32_t kStridedBase = VECMATH_STRIDED_BASE;
-constexpr uint32_t kNamedRecords = 30;
+constexpr uint32_t kNamedRecords = VECMATH_FUNCTION_COUNT;
 constexpr uint32_t kIeeeCaller = 0x1F80;
-
-using UnitEntry = void (*)(uint32_t, const float*, float*);
-using StridedEntry = void (*)(int32_t, const float*, int32_t, float*, int32_t);
-
-#define RECORD_NUMBER(fn) fn##_record,
-enum : uint32_t { VECMATH_FUNCTIONS(RECORD_NUMBER) };
-#undef RECORD_NUMBER
-
-// The functions whose strided remainder loop (the last n mod B elements) tests with a signalling
-// comparison, with the strided block B of levels 0, 1, 2.
-struct SignallingTail {
-    uint32_t record;
-    int32_t block[3];
-};
-constexpr SignallingTail kSignallingTails[] = {
-    {cos_record, {32, 32, 8}}, {sin_record, {8, 32, 8}}, {tan_record, {32, 16, 32}}};
-
-// What a strided call of n copies of v adds to the flags of v: invalid, when v is a quiet NaN
-// and the call has a remainder loop that tests it with a signalling comparison.
-uint32_t signalling_tail_flags(uint32_t record, uint32_t level, float v, int32_t n) {
-    const bool quiet_nan = std::isnan(v) && (bits(v) & 0x00400000u) != 0;
-    for (const SignallingTail& t : kSignallingTails)
-        if (t.record == record && quiet_nan && n % t.block[level] != 0) return kInvalid;
-    return 0;
-}
-
-bool available(uint32_t record, uint32_t level) {
-    return vecmath_entry_table()[record].word[level] !=
-           reinterpret_cast<void*>(vecmath_unavailable_kernel);
-}
 
 // Both signs of the zeros, the smallest and largest subnormals and normals, the infinities and
 // both kinds of NaN; values where functions change behaviour (1, 0.5, halfway points, the ends of
@@ -91,6 +58,11 @@ uint32_t flags_of(Call call) {
     return flags();
 }
 
+template <class Call>
+uint32_t flags_but_inexact_of(Call call) {
+    return flags_of(call) & ~kInexact;
+}
+
 TEST_F(Flags, DependOnlyOnTheValuesOfTheElements) {
     const std::vector<float> x = inputs();
     const float companion = 1.5f;
@@ -118,20 +90,16 @@ TEST_F(Flags, DependOnlyOnTheValuesOfTheElements) {
                     for (uint32_t n : {2u, 3u, 7u, 8u, 9u, 16u, 31u, 32u, 33u, 45u, 70u}) {
                         const std::vector<float> copies(n, v);
                         std::vector<float> r(2 * n + 2);
-                        const auto strided_own = [&](uint32_t count) {
-                            return own | signalling_tail_flags(record, level, v, static_cast<int32_t>(count));
-                        };
                         EXPECT_EQ(flags_of([&] { unit(n, copies.data(), r.data()); }), own)
                             << what << " n = " << n;
-                        EXPECT_EQ(flags_of([&] { strided(n, &v, 0, r.data(), 1); }), strided_own(n))
+                        EXPECT_EQ(flags_of([&] { strided(n, &v, 0, r.data(), 1); }), own)
                             << what << " broadcast, n = " << n;
-                        EXPECT_EQ(flags_of([&] { strided(n, copies.data(), 1, r.data(), 2); }),
-                                  strided_own(n))
+                        EXPECT_EQ(flags_of([&] { strided(n, copies.data(), 1, r.data(), 2); }), own)
                             << what << " scattered, n = " << n;
                         EXPECT_EQ(flags_of([&] {
                                       strided(n / 2, copies.data() + n - 1, -2, r.data(), 1);
                                   }),
-                                  strided_own(n / 2))
+                                  own)
                             << what << " gathered, n = " << n / 2;
                     }
                     // Among companions, at the start, in a main block and in the tail.
@@ -142,6 +110,70 @@ TEST_F(Flags, DependOnlyOnTheValuesOfTheElements) {
                         EXPECT_EQ(flags_of([&] { unit(45, mixed.data(), r.data()); }),
                                   own | companion_flags)
                             << what << " at " << position;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(kernels, 0);
+}
+
+// A quiet NaN raises no flag, whatever the kernel, the count, the NaN's position and the form:
+// every count up to 70 (main blocks of every size, the unit-stride masked tail, the strided
+// remainder loop) with one NaN at each position in turn among companions that raise neither
+// invalid nor divide-by-zero, contiguous and strided (gathered, contiguous reads with scattered
+// writes, walked downwards). The call must raise exactly the companions' flags, inexact aside:
+// that one is no part of what a call promises (a formula run on a lane it does not finish, such
+// as the NaN's, may raise it).
+TEST_F(Flags, QuietNanRaisesNothingAtAnyPositionOrCount) {
+    constexpr uint32_t kMaxCount = 70;
+    const float nans[] = {from_bits(0x7FC00000u), from_bits(0xFFC00000u), from_bits(0x7FFFFFFFu)};
+    struct Strides {
+        int32_t inca, incr;
+    };
+    constexpr Strides kStrides[] = {{2, 1}, {1, 2}, {-1, 3}};
+    int kernels = 0;
+    for (uint32_t mode : {0u, VECMATH_MODE_FTZDAZ}) {
+        vecmath_set_mode(mode);
+        for (const AvailableKernel& k : available_kernels()) {
+            if (k.unit == nullptr || k.strided == nullptr) continue;
+            // A companion inside the domain: its flags may include inexact, never invalid or
+            // divide-by-zero, so an invalid flag can only come from the NaN.
+            float companion = 0;
+            uint32_t companion_flags = kInvalid;
+            for (float c : {0.5f, 1.5f, 3.0f}) {
+                float r;
+                companion_flags = flags_of([&] { k.unit(1, &c, &r); });
+                companion = c;
+                if ((companion_flags & (kInvalid | kDivideByZero)) == 0) break;
+            }
+            ASSERT_EQ(companion_flags & (kInvalid | kDivideByZero), 0u) << "record " << k.record;
+            ++kernels;
+            std::vector<float> x(3 * kMaxCount + 1), r(3 * kMaxCount + 1);
+            for (uint32_t n = 1; n <= kMaxCount; ++n) {
+                const uint32_t expected = n == 1 ? 0 : companion_flags & ~kInexact;
+                for (uint32_t position = 0; position < n; ++position) {
+                    const float nan = nans[(n + position) % 3];
+                    const auto what = [&] {
+                        return "record " + std::to_string(k.record) + " level " +
+                               std::to_string(k.level) + " mode " + std::to_string(mode) + " n " +
+                               std::to_string(n) + " NaN at " + std::to_string(position);
+                    };
+                    std::fill(x.begin(), x.end(), companion);
+                    x[position] = nan;
+                    EXPECT_EQ(flags_but_inexact_of([&] { k.unit(n, x.data(), r.data()); }), expected)
+                        << what();
+                    for (const Strides s : kStrides) {
+                        // Element i at x[base + i inca]: a downward walk starts at the top.
+                        const size_t base = s.inca < 0 ? n - 1 : 0;
+                        std::fill(x.begin(), x.end(), companion);
+                        x[base + static_cast<ptrdiff_t>(position) * s.inca] = nan;
+                        EXPECT_EQ(flags_but_inexact_of([&] {
+                                      k.strided(static_cast<int32_t>(n), x.data() + base, s.inca,
+                                                r.data(), s.incr);
+                                  }),
+                                  expected)
+                            << what() << " strides " << s.inca << ", " << s.incr;
                     }
                 }
             }

@@ -312,4 +312,56 @@ TEST_F(Reporting, HandlersChangesToTheControlStateEndWithTheHandler) {
     }
 }
 
+// A handler that throws: the exception reaches the caller through the library, which gives the
+// caller back its MXCSR control bits (with the flags raised up to the report) and its x87 control
+// word on the way out. The blocks before the reported element's hold their results, the reported
+// element what the handler left there, and nothing after its block is written.
+TEST_F(Reporting, AHandlerThatThrowsLeavesTheCallerItsControlState) {
+    FpStateRestorer restore;
+    struct Thrown {};
+    constexpr uint32_t kCaller = (0x1F80 | 0x4000) & ~0x80u;  // upward, invalid unmasked
+    constexpr uint16_t kX87Caller = 0x037F & ~0x04;           // x87 divide-by-zero unmasked
+    constexpr int kN = 100, kReported = 40;
+    std::vector<float> x(kN);
+    for (int i = 0; i < kN; ++i) x[i] = 1.0f + 0.37f * static_cast<float>(i);
+    x[kReported] = -1.0f;  // a domain error, whose NaN raises invalid
+    x[90] = 0.0f;          // a pole the call never reaches
+    std::vector<float> expected(kN);
+    vecmath_set_report_handler(nullptr, nullptr);
+    vecmath_ln_a1(kN, x.data(), expected.data());
+    const auto handler = [](const vecmath_report* report, void*) {
+        report->r[report->element * report->incr] = kHandlerValue;
+        throw Thrown{};
+    };
+    for (int32_t incr : {1, 2}) {  // the unit-stride form, the strided form
+        SCOPED_TRACE("incr " + std::to_string(incr));
+        std::vector<float> r(2 * kN, kUntouched);
+        vecmath_set_report_handler(handler, nullptr);
+        bool caught = false;
+        set_x87_control_word(kX87Caller);
+        set_mxcsr(kCaller);
+        try {
+            if (incr == 1) {
+                vecmath_ln_a1(kN, x.data(), r.data());
+            } else {
+                vecmath_ln_a1_strided(kN, x.data(), 1, r.data(), incr);
+            }
+        } catch (const Thrown&) {
+            caught = true;
+        }
+        const uint32_t mxcsr_after = mxcsr();
+        const uint16_t x87_after = x87_control_word();
+        set_x87_control_word(0x037F);
+        set_mxcsr(0x1F80);
+        vecmath_set_report_handler(nullptr, nullptr);
+        EXPECT_TRUE(caught);
+        EXPECT_EQ(mxcsr_after & ~kAllFlags, kCaller);
+        EXPECT_EQ(mxcsr_after & kInvalid, kInvalid);
+        EXPECT_EQ(x87_after, kX87Caller);
+        for (int i = 0; i < 32; ++i) EXPECT_EQ(bits(r[i * incr]), bits(expected[i])) << i;
+        EXPECT_EQ(r[kReported * incr], kHandlerValue);
+        for (int i = 64; i < kN; ++i) EXPECT_EQ(r[i * incr], kUntouched) << i;
+    }
+}
+
 }  // namespace

@@ -87,14 +87,15 @@ struct StridedCase {
     StridedKernel kernel;
     UnitKernel unit;
     bool with_special;
+    int32_t block;
 };
 
 const StridedCase kWalks[] = {
-    {"pair", strided<PlainProbe<32, 2>>, unit<PlainProbe<32, 2>>, false},
-    {"quad", strided<Probe<32, 4>>, unit<Probe<32, 4>>, true},
-    {"vector 8", strided<Probe<32, 8>>, unit<Probe<32, 8>>, true},
-    {"vector 16", strided<Probe<16, 16>>, unit<Probe<16, 16>>, true},
-    {"vector 32", strided<Probe<32, 32>>, unit<Probe<32, 32>>, true},
+    {"pair", strided<PlainProbe<32, 2>>, unit<PlainProbe<32, 2>>, false, 2},
+    {"quad", strided<Probe<32, 4>>, unit<Probe<32, 4>>, true, 4},
+    {"vector 8", strided<Probe<32, 8>>, unit<Probe<32, 8>>, true, 8},
+    {"vector 16", strided<Probe<16, 16>>, unit<Probe<16, 16>>, true, 16},
+    {"vector 32", strided<Probe<32, 32>>, unit<Probe<32, 32>>, true, 32},
 };
 
 // Places n elements of stride inc in a guarded region so that the extreme elements touch its
@@ -163,6 +164,20 @@ TEST_F(Traversal, InPlace) {
         walk.kernel(39, data.data(), 2, data.data(), 2);
         for (int i = 0; i < 77; ++i) {
             ASSERT_EQ(data[i], i % 2 == 0 ? probe_result(original[i]) : original[i]) << walk.name << " " << i;
+        }
+    }
+}
+
+// In place with both strides 0 every element reads and writes the one float a[0]: the elements of
+// a block all read it before the block writes, and each later block, then each element of the
+// remainder loop, reads what the one before left. The probe (x + 1000) counts the applications.
+TEST_F(Traversal, InPlaceWithBothStridesZeroEachBlockReadsWhatTheOneBeforeLeft) {
+    for (const StridedCase& walk : kWalks) {
+        for (int32_t n : {1, 2, walk.block, 2 * walk.block + 3}) {
+            float x = 1.0f;
+            walk.kernel(n, &x, 0, &x, 0);
+            EXPECT_EQ(x, 1.0f + 1000.0f * static_cast<float>(n / walk.block + n % walk.block))
+                << walk.name << ", n = " << n;
         }
     }
 }

@@ -1,7 +1,7 @@
 // The sine, cosine and tangent at their three levels: zeros, symmetry, infinities and NaNs with
 // their reports, blocks that mix the ordinary path, the large-argument path and the special
 // routine, the neighbourhood of each level's bound L, the tangent's poles, the tiny arguments
-// and their flags, the strided remainder loop's signalling test, and strided walks.
+// and their flags, quiet NaNs in every part of a strided call, and strided walks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -281,24 +281,50 @@ TEST_F(Trig, TinyArgumentsAndTheirFlags) {
     }
 }
 
-// The strided remainder loop tests with the signalling comparison, so a quiet NaN there raises
-// invalid; in the vector body (and in the unit-stride form) it does not. Neither reports.
-TEST_F(Trig, StridedRemainderLoopSignalsOnQuietNan) {
+// No sine or cosine leaves [-1, 1]: at every level and in both forms, around the inputs where the
+// single-precision polynomials overshot most before their results were clamped (found over every
+// float), and at zero, where the clamp also gives the cosine its exact 1.
+TEST_F(Trig, SineAndCosineStayWithinOne) {
+    std::vector<float> x;
+    for (uint32_t peak : {0x35300001u /* cos a0 */, 0x40FB535Bu /* sin a0 */, 0x47230E58u /* cos a2 */,
+                          0x47860943u /* sin a2 */}) {
+        for (uint32_t b = peak - 8; b <= peak + 8; ++b) {
+            x.push_back(from_bits(b));
+            x.push_back(-from_bits(b));
+        }
+    }
+    for (const Level& l : kLevels) {
+        if (std::string(l.fn) == "tan") continue;
+        SCOPED_TRACE(l.name);
+        std::vector<float> strided(2 * x.size());
+        l.strided(static_cast<int32_t>(x.size()), x.data(), 1, strided.data(), 2);
+        const std::vector<float> y = run(l.unit, x);
+        for (size_t i = 0; i < x.size(); ++i) {
+            EXPECT_LE(std::fabs(y[i]), 1.0f) << x[i];
+            EXPECT_EQ(bits(strided[2 * i]), bits(y[i])) << x[i];
+        }
+        if (std::string(l.fn) == "cos") {
+            for (float tiny : {0.0f, from_bits(1), 1e-30f, 5.9e-8f}) {
+                EXPECT_EQ(run(l.unit, {tiny, -tiny})[0], 1.0f) << tiny;
+            }
+        }
+    }
+}
+
+// A quiet NaN raises no flag and makes no report, in the strided remainder loop as in the vector
+// body and the unit-stride form, and comes out as a NaN.
+TEST_F(Trig, QuietNanRaisesNothingInAnyPartOfAStridedCall) {
     for (const Level& l : kLevels) {
         SCOPED_TRACE(l.name);
         const int32_t block = l.strided_block;
-        std::vector<float> a(2 * (block + 1), 1.0f), r(a.size());
-        a[2 * block] = kNan;  // element `block`: the remainder of a call of block + 1 elements
-        clear_flags();
-        l.strided(block + 1, a.data(), 2, r.data(), 2);
-        EXPECT_EQ(flags() & kInvalid, kInvalid);
-        EXPECT_TRUE(std::isnan(r[2 * block]));
-        a[2 * block] = 1.0f;
-        a[0] = kNan;  // element 0: the first vector block
-        clear_flags();
-        l.strided(block + 1, a.data(), 2, r.data(), 2);
-        EXPECT_EQ(flags() & kInvalid, 0u);
-        EXPECT_TRUE(std::isnan(r[0]));
+        for (int32_t element : {0, block}) {  // the first vector block, the remainder loop
+            std::vector<float> a(2 * (block + 1), 1.0f), r(a.size());
+            a[2 * element] = kNan;
+            clear_flags();
+            l.strided(block + 1, a.data(), 2, r.data(), 2);
+            EXPECT_EQ(flags() & kInvalid, 0u) << element;
+            EXPECT_TRUE(std::isnan(r[2 * element])) << element;
+        }
         clear_flags();
         run(l.unit, std::vector<float>(3, kNan));
         EXPECT_EQ(flags() & kInvalid, 0u);

@@ -1108,7 +1108,7 @@ static const struct {
     {"cos", "accurate",
      "Cosine (radians), elementwise on float32, at the accurate level: at most 1 ULP.\n"
      "\n"
-     "Largest error over all 2^32 inputs: 0.997 ULP, at x = 759989 (measured on AMD EPYC).\n"
+     "Largest error over all 2^32 inputs: 0.997 ULP, at x = 759989 (measured on Intel(R) Xeon(R) Processor).\n"
      "\n"
      "Domain: -3.40282347e+38 to 3.40282347e+38, and NaN (which gives NaN).\n"
      "Errors, reported and handled as np.errstate says for the category named:\n"
@@ -1127,7 +1127,7 @@ static const struct {
     {"cos", "balanced",
      "Cosine (radians), elementwise on float32, at the balanced level: at most 4 ULP.\n"
      "\n"
-     "Largest error over all 2^32 inputs: 3.879 ULP, at x = -2097157.75 (measured on AMD EPYC).\n"
+     "Largest error over all 2^32 inputs: 3.879 ULP, at x = 2097157.75 (measured on Intel(R) Xeon(R) Processor).\n"
      "\n"
      "Domain: -3.40282347e+38 to 3.40282347e+38, and NaN (which gives NaN).\n"
      "Errors, reported and handled as np.errstate says for the category named:\n"
@@ -1146,7 +1146,7 @@ static const struct {
     {"cos", "fast",
      "Cosine (radians), elementwise on float32, at the fast level: relative error at most 2^-11.\n"
      "\n"
-     "Largest error over all 2^32 inputs: 2^-11.7 relative, at x = 39086.125 (measured on AMD EPYC).\n"
+     "Largest error over all 2^32 inputs: 2^-11.7 relative, at x = 39086.125 (measured on Intel(R) Xeon(R) Processor).\n"
      "\n"
      "Domain: -3.40282347e+38 to 3.40282347e+38, and NaN (which gives NaN).\n"
      "Errors, reported and handled as np.errstate says for the category named:\n"
@@ -1165,7 +1165,7 @@ static const struct {
     {"sin", "accurate",
      "Sine (radians), elementwise on float32, at the accurate level: at most 1 ULP.\n"
      "\n"
-     "Largest error over all 2^32 inputs: 0.987 ULP, at x = 952579.625 (measured on AMD EPYC).\n"
+     "Largest error over all 2^32 inputs: 0.987 ULP, at x = 952579.625 (measured on Intel(R) Xeon(R) Processor).\n"
      "\n"
      "Domain: -3.40282347e+38 to 3.40282347e+38, and NaN (which gives NaN).\n"
      "Errors, reported and handled as np.errstate says for the category named:\n"
@@ -1186,7 +1186,7 @@ static const struct {
     {"sin", "balanced",
      "Sine (radians), elementwise on float32, at the balanced level: at most 4 ULP.\n"
      "\n"
-     "Largest error over all 2^32 inputs: 3.978 ULP, at x = 2734079.5 (measured on AMD EPYC).\n"
+     "Largest error over all 2^32 inputs: 3.978 ULP, at x = 2734079.5 (measured on Intel(R) Xeon(R) Processor).\n"
      "\n"
      "Domain: -3.40282347e+38 to 3.40282347e+38, and NaN (which gives NaN).\n"
      "Errors, reported and handled as np.errstate says for the category named:\n"
@@ -1207,7 +1207,7 @@ static const struct {
     {"sin", "fast",
      "Sine (radians), elementwise on float32, at the fast level: relative error at most 2^-11.\n"
      "\n"
-     "Largest error over all 2^32 inputs: 2^-11.7 relative, at x = -78172.25 (measured on AMD EPYC).\n"
+     "Largest error over all 2^32 inputs: 2^-11.7 relative, at x = 78172.25 (measured on Intel(R) Xeon(R) Processor).\n"
      "\n"
      "Domain: -3.40282347e+38 to 3.40282347e+38, and NaN (which gives NaN).\n"
      "Errors, reported and handled as np.errstate says for the category named:\n"

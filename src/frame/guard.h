@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "frame/platform.h"
+#include "services/callout.h"
 #include "services/services.h"
 
 namespace vecmath {
@@ -23,18 +24,18 @@ inline constexpr uint32_t kModeFlushToZero = 0x280000;
 class FpEnvGuard {
 public:
     FpEnvGuard() {
-        x87_saved_ = platform::x87_control_word();
-        if ((x87_saved_ & kX87ExceptionMasks) != kX87ExceptionMasks) {
+        caller_.x87 = platform::x87_control_word();
+        if ((caller_.x87 & kX87ExceptionMasks) != kX87ExceptionMasks) {
             platform::x87_clear_exceptions();
-            platform::x87_load_control_word(x87_saved_ | kX87ExceptionMasks);
+            platform::x87_load_control_word(caller_.x87 | kX87ExceptionMasks);
             x87_changed_ = true;
         }
         mode_ = current_mode();
         const uint32_t target =
             (mode_ & kModeDenormalField) == kModeFlushToZero ? kMxcsrFlush : kMxcsrIeee;
-        mxcsr_saved_ = platform::mxcsr();
-        if ((mxcsr_saved_ & kMxcsrControlBits) != target) {
-            platform::load_mxcsr(target | (mxcsr_saved_ & ~kMxcsrControlBits));
+        caller_.mxcsr = platform::mxcsr();
+        if ((caller_.mxcsr & kMxcsrControlBits) != target) {
+            platform::load_mxcsr(target | (caller_.mxcsr & ~kMxcsrControlBits));
             mxcsr_changed_ = true;
         }
     }
@@ -44,10 +45,10 @@ public:
             // A report handler may have left x87 flags pending under the kernel's masks; with
             // the caller's exceptions unmasked again they would trap at its next x87 instruction.
             platform::x87_clear_exceptions();
-            platform::x87_load_control_word(x87_saved_);
+            platform::x87_load_control_word(caller_.x87);
         }
         if (mxcsr_changed_) {
-            platform::load_mxcsr(mxcsr_saved_ | (platform::mxcsr() & kMxcsrFlagBits));
+            platform::load_mxcsr(caller_.mxcsr | (platform::mxcsr() & kMxcsrFlagBits));
         }
         platform::clear_upper_halves();
     }
@@ -58,13 +59,30 @@ public:
     // The mode word fetched by the prologue (the exponential reads its error-mode byte).
     uint32_t mode() const { return mode_; }
 
+    // The caller's control state, for the report handler's call: a handler that throws unwinds
+    // past this guard without its epilogue, and the call gives the state back itself.
+    const vecmath_caller_state* caller() const { return &caller_; }
+
 private:
-    uint32_t mxcsr_saved_;
+    vecmath_caller_state caller_;
     uint32_t mode_;
-    uint16_t x87_saved_;
     bool x87_changed_ = false;
     bool mxcsr_changed_ = false;
 };
+
+// The epilogue's work for a call left by unwinding (a report handler's exception), where nothing
+// records what the prologue changed: whatever differs from the caller's control state is loaded
+// again, and the flags raised so far are kept.
+inline void give_back_after_unwinding(const vecmath_caller_state& caller) {
+    if (platform::x87_control_word() != caller.x87) {
+        platform::x87_clear_exceptions();
+        platform::x87_load_control_word(caller.x87);
+    }
+    const uint32_t now = platform::mxcsr();
+    if ((now & kMxcsrControlBits) != (caller.mxcsr & kMxcsrControlBits)) {
+        platform::load_mxcsr(caller.mxcsr | (now & kMxcsrFlagBits));
+    }
+}
 
 // Around a call out of a running kernel (the report handler): whatever the callee does to the
 // MXCSR control bits or the x87 control word, the kernel's setting is back in force when it

@@ -13,9 +13,6 @@
 //   special_value(in, out)          the scalar routine for such a lane, returning a status
 //   settle_in_vector(mode, x, y, m) optional: resolves some special lanes (bit mask m) in the
 //                                   vector itself before any routine runs; returns those left
-//   tail_special(x)                 optional: the test of the strided scalar tail, where it
-//                                   differs from special(x) in the flags it raises (a signalling
-//                                   comparison); it selects the same lanes
 //
 // Lanes of a partial block that hold no element (the unit-stride tail, the quad walk's upper
 // half, the strided scalar tail) repeat elements of the same block instead of a fixed value: the
@@ -54,9 +51,6 @@ concept HasSpecialLanes = requires(__m256 x, const float* in, float* out) {
 };
 
 template <class F>
-concept HasTailTest = requires(__m256 x) { F::tail_special(x); };
-
-template <class F>
 concept SettlesInVector = requires(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
     { F::settle_in_vector(mode, x, y, lanes) } -> std::same_as<uint32_t>;
 };
@@ -64,14 +58,16 @@ concept SettlesInVector = requires(uint32_t mode, __m256 x, __m256& y, uint32_t 
 // Where the elements of the current block live, and how their reports are made.
 // The element number goes to the reporter whole: a unit-stride count may exceed 2^31, and the
 // input value goes with it, because in place the element already holds its provisional result.
+// The caller's control state goes with each report, for a handler that leaves by unwinding.
 struct UnitElements {
     const float* a;
     float* r;
     uint32_t first;
+    const vecmath_caller_state* caller = nullptr;
 
     float* result(uint32_t lane) const { return r + first + lane; }
     void report(int32_t status, uint32_t lane, float input, char* name) const {
-        report_unit(status, first + lane, input, a, a, r, r, name);
+        report_unit(status, first + lane, input, a, a, r, r, name, caller);
     }
 };
 
@@ -81,6 +77,7 @@ struct StridedElements {
     float* r;
     int32_t incr;
     int32_t first;
+    const vecmath_caller_state* caller = nullptr;
 
     float* result(uint32_t lane) const {
         return r + static_cast<ptrdiff_t>(first + static_cast<int32_t>(lane)) * incr;
@@ -88,7 +85,7 @@ struct StridedElements {
     // The index is the element number, not its position in memory.
     void report(int32_t status, uint32_t lane, float input, char* name) const {
         report_strided(status, first + static_cast<int32_t>(lane), input, a, inca, a, inca, r,
-                       incr, r, incr, name);
+                       incr, r, incr, name, caller);
     }
 };
 
@@ -110,25 +107,12 @@ template <class F, class Elements>
     }
 }
 
-// Which test a block takes: the formula's own, or in the strided scalar tail the tail's test
-// where the formula has one.
-enum class Test { body, strided_tail };
-
-template <class F, Test T>
-inline __m256 special_test(__m256 x) {
-    if constexpr (T == Test::strided_tail && HasTailTest<F>) {
-        return F::tail_special(x);
-    } else {
-        return F::special(x);
-    }
-}
-
-template <class F, Test T, int G>
+template <class F, int G>
 inline uint32_t special_lanes(const __m256 (&x)[G]) {
     uint32_t lanes = 0;
     if constexpr (HasSpecialLanes<F>) {
         for (int g = 0; g < G; ++g) {
-            lanes |= static_cast<uint32_t>(_mm256_movemask_ps(special_test<F, T>(x[g]))) << (8 * g);
+            lanes |= static_cast<uint32_t>(_mm256_movemask_ps(F::special(x[g]))) << (8 * g);
         }
     }
     return lanes;
@@ -141,11 +125,11 @@ inline constexpr uint32_t kAllLanes = G == 4 ? ~0u : (1u << (8 * G)) - 1;
 // The special-lane step of a computed block: lanes the test selects among those holding elements
 // (`live`) are settled in the vector if the formula can, the rest finished one by one by the
 // scalar routine.
-template <class F, Test T = Test::body, int G, class Elements>
+template <class F, int G, class Elements>
 inline void special_lane_step(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mode,
                               const Elements& elements, uint32_t live = kAllLanes<G>) {
     if constexpr (HasSpecialLanes<F>) {
-        uint32_t lanes = special_lanes<F, T>(x) & live;
+        uint32_t lanes = special_lanes<F>(x) & live;
         if (lanes == 0) [[likely]] return;
         if constexpr (SettlesInVector<F>) {
             uint32_t left = 0;
@@ -168,11 +152,11 @@ inline void special_lane_step(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mod
 }
 
 // Computes a block of G vectors: the formula on every lane, then the special-lane step.
-template <class F, Test T = Test::body, int G, class Elements>
+template <class F, int G, class Elements>
 inline void compute_block(const __m256 (&x)[G], __m256 (&y)[G], uint32_t mode,
                           const Elements& elements, uint32_t live) {
     for (int g = 0; g < G; ++g) y[g] = F::eval(x[g]);
-    special_lane_step<F, T>(x, y, mode, elements, live);
+    special_lane_step<F>(x, y, mode, elements, live);
 }
 
 // A computed block whose test selected lanes, handed from the fast loop to finish_block.
@@ -258,6 +242,7 @@ struct UnitWalk {
     static constexpr uint32_t live = kAllLanes<G>;
     const float* a;
     float* r;
+    const vecmath_caller_state* caller;
 
     void load(Index i, __m256 (&x)[G]) const {
         for (int g = 0; g < G; ++g) x[g] = _mm256_loadu_ps(a + i + 8 * g);
@@ -273,7 +258,7 @@ struct UnitWalk {
             }
         }
     }
-    UnitElements elements(Index i) const { return {a, r, i}; }
+    UnitElements elements(Index i) const { return {a, r, i, caller}; }
 };
 
 // From this many elements on, a result array aligned for streaming stores (16 bytes) gets them:
@@ -289,10 +274,10 @@ void unit_stride(uint32_t n, const float* a, float* r) {
     FpEnvGuard guard;
     const uint32_t n_main = n & ~(B - 1);
     if (n_main >= kStreamingElements && reinterpret_cast<uintptr_t>(r) % 16 == 0) {
-        walk_blocks<F>(UnitWalk<B / 8, true>{a, r}, n_main, guard.mode());
+        walk_blocks<F>(UnitWalk<B / 8, true>{a, r, guard.caller()}, n_main, guard.mode());
         _mm_sfence();  // streaming stores are weakly ordered: finish them before returning
     } else {
-        walk_blocks<F>(UnitWalk<B / 8>{a, r}, n_main, guard.mode());
+        walk_blocks<F>(UnitWalk<B / 8>{a, r, guard.caller()}, n_main, guard.mode());
     }
     for (uint32_t i = n_main; i < n; i += 8) {
         const uint32_t m = n - i < 8 ? n - i : 8;
@@ -303,7 +288,7 @@ void unit_stride(uint32_t n, const float* a, float* r) {
                                               _mm256_maskload_ps(a + i, load_mask),
                                               _mm256_castsi256_ps(load_mask))};
         __m256 y[1];
-        compute_block<F>(x, y, guard.mode(), UnitElements{a, r, i}, (1u << m) - 1);
+        compute_block<F>(x, y, guard.mode(), UnitElements{a, r, i, guard.caller()}, (1u << m) - 1);
         _mm256_maskstore_ps(
             r + i, _mm256_load_si256(reinterpret_cast<const __m256i*>(tail_store_masks[m])), y[0]);
         if (m < 8) break;  // also keeps i + 8 from wrapping for counts near 2^32
@@ -352,8 +337,9 @@ struct Arrays {
     int32_t inca;
     float* r;
     int32_t incr;
+    const vecmath_caller_state* caller;
 
-    StridedElements elements(int32_t i) const { return {a, inca, r, incr, i}; }
+    StridedElements elements(int32_t i) const { return {a, inca, r, incr, i, caller}; }
 };
 
 // Pair walk, for functions without special lanes: lanes 0 and 1 hold elements, the rest zero
@@ -440,7 +426,7 @@ void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
         return;
     }
     FpEnvGuard guard;
-    const strided_walk::Arrays arrays{a, inca, r, incr};
+    const strided_walk::Arrays arrays{a, inca, r, incr, guard.caller()};
     const int32_t n_main = n & ~(B - 1);
     if constexpr (B == 2) {
         walk_blocks<F>(strided_walk::Pair{arrays}, n_main, guard.mode());
@@ -449,12 +435,12 @@ void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
     } else {
         walk_blocks<F>(strided_walk::Vector<B / 8>{arrays}, n_main, guard.mode());
     }
-    // Scalar tail: one element in every lane, the same formula, the special-lane step on lane 0
-    // with the tail's own test where the formula has one.
+    // Scalar tail: one element in every lane, the same formula and test, the special-lane step on
+    // lane 0.
     for (int32_t i = n_main < 0 ? 0 : n_main; i < n; ++i) {
         const __m256 x[1] = {_mm256_broadcast_ss(strided_walk::at(a, i, inca))};
         __m256 y[1];
-        compute_block<F, Test::strided_tail>(x, y, guard.mode(), arrays.elements(i), 1);
+        compute_block<F>(x, y, guard.mode(), arrays.elements(i), 1);
         *strided_walk::at(r, i, incr) = _mm256_cvtss_f32(y[0]);
     }
 }

@@ -17,11 +17,12 @@ thread_local ThreadReporting reporting;
 
 // The handler runs inside the kernel's floating-point setting; should it change the rounding,
 // the masks or the flush bits, the fence puts the kernel's setting back before the kernel goes on.
-void deliver(const vecmath_report& report) {
+// Should it throw, the call gives the kernel's caller its own setting back on the way out.
+void deliver(const vecmath_report& report, const vecmath_caller_state* caller) {
     reporting.status |= 1u << report.status;
     if (reporting.handler != nullptr) {
         const CalloutFence fence;
-        reporting.handler(&report, reporting.user);
+        vecmath_call_report_handler(reporting.handler, &report, reporting.user, caller);
     }
 }
 
@@ -37,18 +38,23 @@ int32_t index_of(uint32_t element) {
 // A one-input, one-result kernel passes its arrays twice (a1 = a2, r1 = r2); the report carries
 // the first of each.
 void report_unit(int32_t status, uint32_t index, float input, const float* a1, const float*,
-                 float* r1, float*, char* name) {
-    deliver({status, index_of(index), a1, 1, r1, 1, name, index, input});
+                 float* r1, float*, char* name, const vecmath_caller_state* caller) {
+    deliver({status, index_of(index), a1, 1, r1, 1, name, index, input}, caller);
 }
 
 void report_strided(int32_t status, int32_t index, float input, const float* a1, int32_t inca1,
-                    const float*, int32_t, float* r1, int32_t incr1, float*, int32_t, char* name) {
-    deliver({status, index, a1, inca1, r1, incr1, name, index, input});
+                    const float*, int32_t, float* r1, int32_t incr1, float*, int32_t, char* name,
+                    const vecmath_caller_state* caller) {
+    deliver({status, index, a1, inca1, r1, incr1, name, index, input}, caller);
 }
 
 void raise_status(int32_t status) { reporting.status |= 1u << status; }
 
 }  // namespace vecmath
+
+void vecmath_give_back_caller_state(const vecmath_caller_state* caller) {
+    vecmath::give_back_after_unwinding(*caller);
+}
 
 uint32_t vecmath_status(void) { return vecmath::reporting.status; }
 

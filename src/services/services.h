@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "services/callout.h"
+
 namespace vecmath {
 
 // The calling thread's mode word. Kernels call this exactly once per call.
@@ -19,12 +21,13 @@ extern ModeSource mode_source;
 // number (unsigned for unit-stride calls, whose count may reach 2^32 - 1) and the element's input
 // value, which an in-place call has already overwritten with the provisional result. The handler
 // may overwrite the element's result; the kernel reads it back afterwards. Whatever the handler
-// does to the floating-point control state is undone when it returns.
+// does to the floating-point control state is undone when it returns; should it throw instead,
+// `caller` (the kernel's caller's control state, or null) is loaded on the way out.
 void report_unit(int32_t status, uint32_t index, float input, const float* a1, const float* a2,
-                 float* r1, float* r2, char* name);
+                 float* r1, float* r2, char* name, const vecmath_caller_state* caller);
 void report_strided(int32_t status, int32_t index, float input, const float* a1, int32_t inca1,
                     const float* a2, int32_t inca2, float* r1, int32_t incr1, float* r2,
-                    int32_t incr2, char* name);
+                    int32_t incr2, char* name, const vecmath_caller_state* caller);
 
 // Sets bit (1 << status) of the calling thread's status mask without a report.
 void raise_status(int32_t status);

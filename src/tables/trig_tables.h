@@ -8,7 +8,7 @@ namespace vecmath::tables {
 // sin level 2 (fast): single, C1 + C2, c[0] r + c[1] r^3 + c[2] r^5 (c[0] fitted);
 // N = round(t/pi), r = t - N pi, sin(x) = sign(x) (-1)^N sin(r)
 // (Sollya fpminimax on |r| <= pi/2, relative error 1.08e-04); beyond L the large path.
-// Worst error, measured over all 2^32 inputs on AMD EPYC: relative 2^-11.70.
+// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: relative 2^-11.70.
 struct sin_a2 {
     static constexpr float INV = 0x1.45f306p-2f;  // 1/pi
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23: t INV + S holds N in its low bits
@@ -433,7 +433,8 @@ struct sin_a2 {
 // sin level 0 (balanced): single, C1 + C2 + C3, r + r^3 (c[0] + c[1] r^2 + c[2] r^4 + c[3] r^6);
 // N = round(t/pi), r = t - N pi, sin(x) = sign(x) (-1)^N sin(r)
 // (Sollya fpminimax on |r| <= pi/2, relative error 6.18e-09); beyond L the large path.
-// Worst error, measured over all 2^32 inputs on AMD EPYC: 3.978 ULP at x = 0x4A26DFFE.
+// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
+// 3.978 ULP at x = 0x4A26DFFE.
 struct sin_a0 {
     static constexpr float INV = 0x1.45f306p-2f;  // 1/pi
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23: t INV + S holds N in its low bits
@@ -860,7 +861,8 @@ struct sin_a0 {
 // sin level 1 (accurate): double from the reduction on, r + r^3 (c[0] + ... + c[3] r^6), one rounding;
 // N = round(t/pi), r = t - N pi, sin(x) = sign(x) (-1)^N sin(r)
 // (Sollya fpminimax on |r| <= pi/2, relative error 6.05e-09); beyond L the large path.
-// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.987 ULP at x = 0x4968903A.
+// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
+// 0.987 ULP at x = 0x4968903A.
 struct sin_a1 {
     static constexpr float INV = 0x1.45f306p-2f;  // 1/pi
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23: t INV + S holds N in its low bits
@@ -1286,7 +1288,7 @@ struct sin_a1 {
 // cos level 2 (fast): single, C1 + C2, c[0] r + c[1] r^3 + c[2] r^5 (c[0] fitted);
 // N = round((t + pi/2)/pi), r = t - (N - 1/2) pi, cos(x) = (-1)^N sin(r)
 // (Sollya fpminimax on |r| <= pi/2, relative error 1.08e-04); beyond L the large path.
-// Worst error, measured over all 2^32 inputs on AMD EPYC: relative 2^-11.70.
+// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor: relative 2^-11.70.
 struct cos_a2 {
     static constexpr float INV = 0x1.45f306p-2f;  // 1/pi
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23: t INV + S holds N in its low bits
@@ -1301,7 +1303,6 @@ struct cos_a2 {
         -0x1.53e2e6p-3f,
         0x1.f24394p-8f,
     };
-    static constexpr float ONE = 0x1p+0f;  // cos x where t + O rounds to O
     // Large lanes (|x| > L, infinities, NaNs): v W = j/256 + rem + ... with
     // W = 1/(2 pi); row e of inv_period_bits holds floor(W 2^(e - 54)) mod 2^96.
     static constexpr float SJ = 0x1.8p+15f;  // ulp 2^-8: j = round(256 frac) mod 256
@@ -1711,7 +1712,8 @@ struct cos_a2 {
 // cos level 0 (balanced): single, C1 + C2 + C3, r + r^3 (c[0] + c[1] r^2 + c[2] r^4 + c[3] r^6);
 // N = round((t + pi/2)/pi), r = t - (N - 1/2) pi, cos(x) = (-1)^N sin(r)
 // (Sollya fpminimax on |r| <= pi/2, relative error 6.18e-09); beyond L the large path.
-// Worst error, measured over all 2^32 inputs on AMD EPYC: 3.879 ULP at x = 0xCA000017.
+// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
+// 3.879 ULP at x = 0x4A000017.
 struct cos_a0 {
     static constexpr float INV = 0x1.45f306p-2f;  // 1/pi
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23: t INV + S holds N in its low bits
@@ -1728,7 +1730,6 @@ struct cos_a0 {
         -0x1.9f70f2p-13f,
         0x1.5dc94p-19f,
     };
-    static constexpr float ONE = 0x1p+0f;  // cos x where t + O rounds to O
     // Large lanes (|x| > L, infinities, NaNs): v W = j/256 + rem + ... with
     // W = 1/(2 pi); row e of inv_period_bits holds floor(W 2^(e - 54)) mod 2^96.
     static constexpr float SJ = 0x1.8p+15f;  // ulp 2^-8: j = round(256 frac) mod 256
@@ -2138,7 +2139,8 @@ struct cos_a0 {
 // cos level 1 (accurate): double from the reduction on, r + r^3 (c[0] + ... + c[3] r^6), one rounding;
 // N = round((t + pi/2)/pi), r = t - (N - 1/2) pi, cos(x) = (-1)^N sin(r)
 // (Sollya fpminimax on |r| <= pi/2, relative error 6.05e-09); beyond L the large path.
-// Worst error, measured over all 2^32 inputs on AMD EPYC: 0.997 ULP at x = 0x49398B50.
+// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
+// 0.997 ULP at x = 0x49398B50.
 struct cos_a1 {
     static constexpr float INV = 0x1.45f306p-2f;  // 1/pi
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23: t INV + S holds N in its low bits

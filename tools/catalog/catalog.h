@@ -81,10 +81,6 @@ struct Function {
     std::vector<PeerSymbol> peers;
     std::vector<ThresholdException> exceptions;
     std::vector<NamedDomain> more_domains{};
-    // Strided forms whose remainder loop (the last n mod B elements of a call, B the level's
-    // strided block, by level word 0, 1, 2) tests with a signalling comparison, as the function's
-    // definition asks: a quiet NaN there raises invalid, which the vector body does not. 0: none.
-    std::array<int, kLevels> signalling_tail_block{};
     std::vector<FlagException> flag_exceptions = {};
     int record = -1;  // from the library's record list, by name
 };

@@ -251,8 +251,6 @@ def catalog_rows():
            "// helpers the expressions name.\n"]
     for record, f in enumerate(FUNCTIONS):
         peers = ", ".join(f'{{"{p.label}", {p.library}, "{p.symbol}", {p.claimed_ulp}}}' for p in f.peers)
-        tail_blocks = (f"{{{', '.join(str(f.blocks(l).strided) for l in LEVELS)}}}"
-                       if f.signalling_tail_block == "strided" else "{}")
         out.append(
             f"{{.name = \"{f.name}\", .exact = {cpp_bool(f.exact)}, "
             f".inexact_when_not_integral = {cpp_bool(f.inexact_when_not_integral)},\n"
@@ -263,7 +261,7 @@ def catalog_rows():
             f" .thresholds = {f.thresholds}, .domain = {cpp_domain(f.domain)},\n"
             f" .peers = {{{peers}}},\n"
             f" .exceptions = {f.exceptions}, .more_domains = {f.more_domains}, "
-            f".signalling_tail_block = {tail_blocks}, .flag_exceptions = {f.flag_exceptions},\n"
+            f".flag_exceptions = {f.flag_exceptions},\n"
             f" .record = {record}}},\n")
     return "".join(out)
 

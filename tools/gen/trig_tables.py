@@ -368,8 +368,6 @@ def sine_cosine_block(fn, level, period_rows, table, large_coefficients):
     power = "c[i] multiplies r^(2i+1)" if level == 2 else "c[i] multiplies r^(2i+3)"
     block.note(f"sin r; {power}")
     block.array(fmt, "c", c, per_line=1)
-    if fn == "cos" and level != 1:
-        block.scalar("float", "ONE", 1.0, "cos x where t + O rounds to O")
     large_reduction_constants(block, fn, level, period_rows)
     block.note("f(a_j + r) = E1 + E2 + (E0 + E3) r + E1 r^2 (d1 + d2 r^2) + M (r^3 (s1 + s2 r^2) + r_lo)",
                f"with M = E0 + E3 - E1 r (Sollya fpminimax, relative error {large_error:.2e}).")

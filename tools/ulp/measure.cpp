@@ -17,7 +17,6 @@ namespace vecmath::tools {
 namespace {
 bool is_subnormal(float v) { return v != 0.0f && std::fabs(v) < FLT_MIN; }
 bool is_signalling_nan(float v) { return std::isnan(v) && (std::bit_cast<uint32_t>(v) & 0x00400000u) == 0; }
-bool is_quiet_nan(float v) { return std::isnan(v) && !is_signalling_nan(v); }
 }  // namespace
 
 FlagRule flag_rule(const Function& f, float x, const Expected& e, int status, bool flush) {
@@ -242,17 +241,6 @@ void tally_flags(const Function& f, int level, const float* x, uint32_t n, uint8
     }
 }
 
-// The flags the strided form adds to the unit-stride form's over the same n elements: invalid,
-// where the function's strided remainder loop tests with a signalling comparison and a quiet NaN
-// lies among the last n mod B elements (B the level's strided block).
-uint8_t strided_tail_flags(const Function& f, int level, const float* x, uint32_t n) {
-    const int block = f.signalling_tail_block[level];
-    if (block == 0) return 0;
-    for (uint32_t i = n - n % static_cast<uint32_t>(block); i < n; ++i)
-        if (is_quiet_nan(x[i])) return kInvalid;
-    return 0;
-}
-
 }  // namespace
 
 double reference_value(const Function& f, Reference reference, float x) {
@@ -335,14 +323,12 @@ void Measurement::run_block(const float* x, uint32_t n, Workspace& w, std::vecto
                                           w.strided_out.data(), 2);
         const uint8_t strided_flags = raised_flags();
         tally_statuses(x, n, w, t);
-        // Each element raises its own flags, and the forms the same flags for the same elements
-        // (but for a quiet NaN in a signalling strided remainder loop).
+        // Each element raises its own flags, and the forms the same flags for the same elements.
         vecmath_set_report_handler(nullptr, nullptr);
         tally_flags(f_, variant.level, x, n, unit_flags, w, t);
         vecmath_set_report_handler(record_report, &w);
-        const uint8_t strided_expected = unit_flags | strided_tail_flags(f_, variant.level, x, n);
-        if (strided_flags != strided_expected)
-            flag_mismatch(t, x[0], strided_flags, {strided_expected, strided_expected});
+        if (strided_flags != unit_flags)
+            flag_mismatch(t, x[0], strided_flags, {unit_flags, unit_flags});
         for (uint32_t i = 0; i < n; ++i) {
             const bool same = std::bit_cast<uint32_t>(w.strided_out[2 * i]) == std::bit_cast<uint32_t>(w.r[i]) &&
                               std::bit_cast<uint32_t>(w.strided_out[2 * i + 1]) == kGapResult;

@@ -44,7 +44,6 @@ struct Tally {
     uint64_t status_mismatches = 0;
     uint64_t stride_mismatches = 0;  // strided result bits differ from the unit-stride ones
     uint64_t flag_mismatches = 0;    // an element's flags outside its rule, or the forms' flags differ
-                                     // (beyond a signalling strided remainder loop's invalid)
     double max_ulp = 0.0, max_relative = 0.0, max_excess = 0.0;  // excess: error / bound
     float worst_ulp_input = 0.0f, worst_ulp_result = 0.0f;
     double worst_ulp_exact = 0.0;

@@ -32,6 +32,28 @@ inline __m256i splat(int32_t v) { return _mm256_set1_epi32(v); }
 inline __m256i as_int(__m256 x) { return _mm256_castps_si256(x); }
 inline __m256 as_float(__m256i b) { return _mm256_castsi256_ps(b); }
 
+// The comparison a P b with one of the quiet ordered or unordered predicates (_CMP_LT_OQ,
+// _CMP_NLE_UQ, ...): a quiet NaN operand gives its lane the predicate's answer and raises no flag.
+// GCC and MSVC encode the intrinsic's predicate as given. clang maps it onto its own comparison
+// kinds, which do not tell quiet from signalling, and then picks the signalling encoding for every
+// ordering (vcmpltps for _CMP_LT_OQ); it may also fold a comparison and a blend into
+// vminps/vmaxps, which signal on a quiet NaN as well. For clang the instruction is therefore
+// written out. (Equality and the ordered/unordered tests are quiet in every encoding.)
+template <int P>
+inline __m256 compare_quiet(__m256 a, __m256 b) {
+    static_assert(P == _CMP_LT_OQ || P == _CMP_LE_OQ || P == _CMP_GT_OQ || P == _CMP_GE_OQ ||
+                      P == _CMP_NLT_UQ || P == _CMP_NLE_UQ || P == _CMP_NGT_UQ ||
+                      P == _CMP_NGE_UQ,
+                  "an ordering with a quiet predicate");
+#if defined(__clang__)
+    __m256 mask;
+    asm("vcmpps %3, %2, %1, %0" : "=x"(mask) : "x"(a), "xm"(b), "i"(P));
+    return mask;
+#else
+    return _mm256_cmp_ps(a, b, P);
+#endif
+}
+
 // |x|, the sign bit cleared.
 inline __m256 magnitude(__m256 x) { return _mm256_and_ps(x, as_float(splat(kMagnitudeMask))); }
 

@@ -41,7 +41,7 @@ struct ErfFast : KernelLevel<Function::erf, Level::fast> {
         const __m256 s = _mm256_fmadd_ps(x, x, splat(K::s_floor));
         const __m256 p = horner(K::c, s);
         const __m256 y = _mm256_mul_ps(x, _mm256_mul_ps(p, p));
-        const __m256 saturated = _mm256_cmp_ps(s, splat(K::T2), _CMP_GE_OQ);
+        const __m256 saturated = compare_quiet<_CMP_GE_OQ>(s, splat(K::T2));
         return _mm256_blendv_ps(y, _mm256_or_ps(splat(K::one), sign_of(x)), saturated);
     }
 };
@@ -55,7 +55,7 @@ struct ErfBalanced : KernelLevel<Function::erf, Level::balanced> {
         const __m256 y = clamped_magnitude(x, K::clamp);
         const ErfGridPoint g = nearest_grid_point(y, K::S);
         const __m256 d = _mm256_sub_ps(y, g.xk);
-        const __m256 dbig = _mm256_and_ps(d, _mm256_cmp_ps(y, splat(K::D), _CMP_GT_OQ));
+        const __m256 dbig = _mm256_and_ps(d, compare_quiet<_CMP_GT_OQ>(y, splat(K::D)));
         const __m256 v = _mm256_fmsub_ps(dbig, splat(K::C), g.xk);
         const __m256 w = _mm256_fmadd_ps(_mm256_mul_ps(dbig, dbig), v, d);
         const WordPair row = table_rows(K::table, K::S, g.u);
@@ -78,7 +78,7 @@ struct ErfAccurate : KernelLevel<Function::erf, Level::accurate> {
         using K = tables::erf_a1;
         const __m256 y = clamped_magnitude(x, K::clamp);
         const __m256 nudged = _mm256_mul_ps(y, splat(K::nudge));
-        const __m256 on_grid = _mm256_and_ps(y, _mm256_cmp_ps(nudged, splat(K::G), _CMP_GE_OQ));
+        const __m256 on_grid = _mm256_and_ps(y, compare_quiet<_CMP_GE_OQ>(nudged, splat(K::G)));
         const ErfGridPoint g = nearest_grid_point(on_grid, K::S);
         const __m256 d = _mm256_sub_ps(y, g.xk);
         const __m256 t = _mm256_mul_ps(g.xk, d);

@@ -132,7 +132,7 @@ inline __m256 reflected(__m256 x, __m256 g, float scale) {
 template <class K, Level L>
 struct ErfcLevel : KernelLevel<Function::erfc, L> {
     // Ordered: false for x >= T, +inf and NaN.
-    static __m256 special(__m256 x) { return _mm256_cmp_ps(x, splat(K::T), _CMP_NLT_UQ); }
+    static __m256 special(__m256 x) { return compare_quiet<_CMP_NLT_UQ>(x, splat(K::T)); }
     static int32_t special_value(const float* in, float* out) { return erfc_special(in, out); }
 };
 

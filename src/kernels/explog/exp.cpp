@@ -43,8 +43,8 @@ inline float non_finite_exp(float x) { return bits(x) == kMinusInfinity ? 0.0f :
 template <class K>
 inline uint32_t settle_quiet_range(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
     if ((mode & VECMATH_MODE_ERRMODE_MASK) != VECMATH_MODE_QUIET_RANGE) return lanes;
-    const __m256 above = _mm256_cmp_ps(x, splat(K::T_hi), _CMP_GT_OQ);
-    const __m256 below = _mm256_cmp_ps(x, splat(K::T_lo), _CMP_LT_OQ);
+    const __m256 above = compare_quiet<_CMP_GT_OQ>(x, splat(K::T_hi));
+    const __m256 below = compare_quiet<_CMP_LT_OQ>(x, splat(K::T_lo));
     y = _mm256_andnot_ps(below, _mm256_blendv_ps(y, splat(K::V), above));
     return lanes & ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_or_ps(above, below)));
 }
@@ -153,7 +153,7 @@ struct ExpLevel1 : KernelLevel<Function::exp, Level::accurate> {
     }
     // |x| > T1 or NaN: the unordered comparison is true unless |x| <= T1.
     static __m256 special(__m256 x) {
-        return _mm256_cmp_ps(magnitude(x), splat(exp_a1::T1), _CMP_NLE_UQ);
+        return compare_quiet<_CMP_NLE_UQ>(magnitude(x), splat(exp_a1::T1));
     }
     static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
         return settle_quiet_range<exp_a1>(mode, x, y, lanes);

@@ -42,8 +42,8 @@ template <class T, Level L>
 struct Log10Frame : KernelLevel<Function::log10, L> {
     // x < smallest normal, or not x <= largest finite (so NaN too).
     static __m256 special(__m256 x) {
-        return _mm256_or_ps(_mm256_cmp_ps(x, splat(T::T_lo), _CMP_LT_OQ),
-                            _mm256_cmp_ps(x, splat(T::T_hi), _CMP_NLE_UQ));
+        return _mm256_or_ps(compare_quiet<_CMP_LT_OQ>(x, splat(T::T_lo)),
+                            compare_quiet<_CMP_NLE_UQ>(x, splat(T::T_hi)));
     }
 };
 

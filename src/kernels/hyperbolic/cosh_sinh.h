@@ -98,7 +98,7 @@ inline __m256 expansion_from_table(__m256 a) {
     __m256 r = e.r;
     __m256 lead = _mm256_add_ps(t.c2, t.c2);
     if constexpr (Fn == Hyperbolic::sinh) {
-        r = _mm256_and_ps(r, _mm256_cmp_ps(a, splat(K::tiny), _CMP_GE_OQ));
+        r = _mm256_and_ps(r, compare_quiet<_CMP_GE_OQ>(a, splat(K::tiny)));
         const __m256 own_rows = as_float(_mm256_cmpgt_epi32(splat(K::row_bound), row));
         lead = _mm256_blendv_ps(lead, _mm256_fmadd_ps(a, splat(K::nudge), a), own_rows);
     }

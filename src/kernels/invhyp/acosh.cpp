@@ -78,7 +78,7 @@ struct AcoshLevel : KernelLevel<Function::acosh, L> {
         const __m256 held = held_within(x, T::above_one, T::KMAX);
         const __m256 ordinary = held_within(x, T::above_one, T::LBIG);
         const Argument arg = L == Level::accurate ? argument_with_tail<T>(ordinary) : rounded_argument<T>(ordinary);
-        const LargeRange range{_mm256_cmp_ps(held, splat(T::LBIG), _CMP_GE_OQ),
+        const LargeRange range{compare_quiet<_CMP_GE_OQ>(held, splat(T::LBIG)),
                                _mm256_mul_ps(held, splat(T::H))};
         return log1p_pair<T>(arg.v, arg.vl, range);
     }

@@ -49,7 +49,7 @@ inline SquareRoot square_root(__m256 wh, __m256 wl) {
 // runs on |x| held at TT or above, where its squares stay in the normal range.
 template <class T>
 inline __m256 with_tiny_arguments(__m256 x, __m256 a, __m256 y) {
-    const __m256 tiny = _mm256_cmp_ps(a, splat(T::TT), _CMP_LT_OQ);
+    const __m256 tiny = compare_quiet<_CMP_LT_OQ>(a, splat(T::TT));
     return _mm256_blendv_ps(y, _mm256_fmadd_ps(x, splat(T::TT), x), tiny);
 }
 

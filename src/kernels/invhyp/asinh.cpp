@@ -56,7 +56,7 @@ inline Argument asinh_argument(__m256 a) {
     const __m256 c = _mm256_mul_ps(half, _mm256_fmsub_ps(h2, h, h2));
     const __m256 w_series = _mm256_add_ps(h, c);
     const __m256 wl_series = _mm256_add_ps(c, _mm256_sub_ps(h, w_series));
-    const __m256 series = _mm256_cmp_ps(a, splat(T::TS), _CMP_LE_OQ);
+    const __m256 series = compare_quiet<_CMP_LE_OQ>(a, splat(T::TS));
     const __m256 w = _mm256_blendv_ps(w_root, w_series, series);
     const __m256 wl = _mm256_blendv_ps(wl_root, wl_series, series);
     // V + Vl = a + W + Wl, W < a.
@@ -71,13 +71,13 @@ struct AsinhLevel : KernelLevel<Function::asinh, L> {
         const __m256 ordinary = held_within(a, T::TT, T::LBIG);
         const __m256 large = held_within(a, T::TT, T::KMAX);
         const Argument arg = asinh_argument<T>(ordinary);
-        const LargeRange range{_mm256_cmp_ps(large, splat(T::LBIG), _CMP_GE_OQ),
+        const LargeRange range{compare_quiet<_CMP_GE_OQ>(large, splat(T::LBIG)),
                                _mm256_mul_ps(large, splat(T::H))};
         const __m256 l = log1p_pair<T>(arg.v, arg.vl, range);
         return with_tiny_arguments<T>(x, a, _mm256_xor_ps(l, _mm256_and_ps(x, as_float(splat(kSignBit)))));
     }
     // +-inf and NaNs.
-    static __m256 special(__m256 x) { return _mm256_cmp_ps(magnitude(x), splat(T::KMAX), _CMP_NLE_UQ); }
+    static __m256 special(__m256 x) { return compare_quiet<_CMP_NLE_UQ>(magnitude(x), splat(T::KMAX)); }
     static int32_t special_value(const float* in, float* out) { return asinh_f32_special(in, out); }
 };
 

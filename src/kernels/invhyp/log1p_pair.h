@@ -93,7 +93,7 @@ template <class T, class Range>
 inline __m256 log1p_pair_table(__m256 x, __m256 xl, const Range& range) {
     const SumWithOne sum = sum_with_one<T>(x);
     // The head of S, shortened from KS on, and the exact remainder (X >= 0: no magnitude needed).
-    const __m256 whole = _mm256_cmp_ps(x, splat(T::KS), _CMP_LT_OQ);
+    const __m256 whole = compare_quiet<_CMP_LT_OQ>(x, splat(T::KS));
     __m256 g = _mm256_and_ps(sum.s, _mm256_or_ps(whole, as_float(splat(T::MSKS))));
     __m256 sl = _mm256_add_ps(sum.lo, _mm256_sub_ps(sum.hi, g));
     if constexpr (kHasLargeRange<Range>) {

@@ -62,7 +62,7 @@ int32_t arccosine_routine(const float* in, float* out) {
 template <class K>
 inline __m256 outside_domain_or_nan(__m256 x) {
     const __m256 s = _mm256_or_ps(x, as_float(splat(kSignBit)));
-    return _mm256_cmp_ps(s, splat(K::bound), _CMP_NGE_UQ);
+    return compare_quiet<_CMP_NGE_UQ>(s, splat(K::bound));
 }
 
 template <class K, class T, Level L>

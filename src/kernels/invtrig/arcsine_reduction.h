@@ -52,7 +52,7 @@ inline ArcsineReduction reduce_arcsine(__m256 a) {
     // Both are non-negative or NaN, and non-negative floats order as their patterns do.
     const __m256 square = _mm256_fmadd_ps(a, a, splat(K::square_floor));
     const __m256 z = as_float(_mm256_min_epi32(as_int(square), as_int(y)));
-    const __m256 large = _mm256_cmp_ps(a, half, _CMP_NLT_UQ);
+    const __m256 large = compare_quiet<_CMP_NLT_UQ>(a, half);
     // For |x| = 1 the estimate of 1/sqrt(0) would be infinite and its products with Y = 0 NaNs:
     // y is raised to T0 (on the pattern, keeping a NaN), which gives a finite r and a root of 0.
     const __m256 r = _mm256_rsqrt_ps(as_float(_mm256_max_epi32(as_int(y), as_int(splat(K::T0)))));

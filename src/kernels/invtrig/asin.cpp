@@ -49,7 +49,7 @@ int32_t arcsine_routine(const float* in, float* out) {
 
 template <class K>
 inline __m256 outside_domain(__m256 x) {
-    return _mm256_cmp_ps(splat(K::bound), magnitude(x), _CMP_LT_OQ);
+    return compare_quiet<_CMP_LT_OQ>(splat(K::bound), magnitude(x));
 }
 
 template <class K, class T, Level L>

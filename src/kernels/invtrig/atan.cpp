@@ -108,7 +108,7 @@ inline __m256 arctangent_by_reciprocal(__m256 x) {
     const __m256 a = magnitude(x);
     const __m256 sign = _mm256_and_ps(x, as_float(splat(kSignBit)));
     const __m256 one = splat(K::one);
-    const __m256 small = _mm256_cmp_ps(a, one, _CMP_NGT_UQ);  // a <= 1, or a NaN
+    const __m256 small = compare_quiet<_CMP_NGT_UQ>(a, one);  // a <= 1, or a NaN
     // The divisor only counts in the large lanes: elsewhere it is 1, so that 1/0 raises nothing.
     const __m256 clamped = as_float(_mm256_min_epi32(
         _mm256_max_epi32(as_int(a), as_int(one)), as_int(splat(K::clamp))));

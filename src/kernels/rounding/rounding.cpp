@@ -43,7 +43,7 @@ struct Round : KernelLevel<Function::round, Level::accurate> {
         const __m256 s = _mm256_and_ps(x, sign_bit);
         const __m256 ax = _mm256_andnot_ps(sign_bit, x);
         const __m256 t = _mm256_round_ps(ax, kNearestEven);
-        const __m256 finite = _mm256_cmp_ps(ax, splat(INFINITY), _CMP_LT_OQ);
+        const __m256 finite = compare_quiet<_CMP_LT_OQ>(ax, splat(INFINITY));
         const __m256 d = _mm256_sub_ps(ax, _mm256_and_ps(t, finite));
         const __m256 tie_down = _mm256_cmp_ps(d, splat(0.5f), _CMP_EQ_OQ);
         const __m256 t_away = _mm256_add_ps(t, _mm256_and_ps(tie_down, splat(1.0f)));

@@ -36,10 +36,9 @@ inline constexpr int32_t pattern(float v) { return std::bit_cast<int32_t>(v); }
 
 // ---- ordinary reduction ------------------------------------------------------------------------
 
-// N held by the shifted value u, as a single Nf (N - 1/2 for the cosine), and the cosine's
-// t + O, whose equality with O marks the arguments whose cosine rounds to 1.
+// N held by the shifted value u, and as a single Nf (N - 1/2 for the cosine).
 struct Quotient {
-    __m256 u, nf, y;
+    __m256 u, nf;
 };
 
 template <Fn F, class K>
@@ -49,14 +48,14 @@ inline Quotient quotient(__m256 t) {
     const __m256 u = _mm256_fmadd_ps(y, splat(K::INV), splat(K::S));
     __m256 nf = _mm256_sub_ps(u, splat(K::S));
     if constexpr (F == Fn::cosine) nf = _mm256_sub_ps(nf, splat(K::H));
-    return {u, nf, y};
+    return {u, nf};
 }
 
 // The tangent's level 1 keeps every operation unfused: the product is rounded before the shift.
 template <class K>
 inline Quotient quotient_unfused(__m256 t) {
     const __m256 u = _mm256_add_ps(splat(K::S), _mm256_mul_ps(t, splat(K::INV)));
-    return {u, _mm256_sub_ps(u, splat(K::S)), t};
+    return {u, _mm256_sub_ps(u, splat(K::S))};
 }
 
 // (-1)^N as a sign bit: bit 0 of N moved to bit 31.
@@ -185,7 +184,7 @@ inline LargeReduction reduce_large(__m256 v) {
     }
     // Small magnitudes keep v itself: 64 fraction bits would leave them too few significant
     // bits. Their index is 0 already (v W is below half a step).
-    const __m256 small = _mm256_cmp_ps(magnitude(v), splat(K::SMALL), _CMP_LE_OQ);
+    const __m256 small = compare_quiet<_CMP_LE_OQ>(magnitude(v), splat(K::SMALL));
     return {j, _mm256_blendv_ps(r_hi, v, small), _mm256_andnot_ps(small, r_lo)};
 }
 
@@ -212,19 +211,6 @@ inline __m256 outside_ordinary_range(__m256 x) {
         return as_float(_mm256_cmpgt_epi32(moved, splat((hi - lo) ^ kSignBit)));
     } else {
         return as_float(_mm256_cmpgt_epi32(t, splat(pattern(K::L))));
-    }
-}
-
-// The same lanes in the strided remainder loop, where the large-lane test is the signalling form
-// of the unordered comparison NOT (t <= L): a quiet NaN raises invalid there.
-template <class K, bool Tiny>
-inline __m256 outside_ordinary_range_signalling(__m256 x) {
-    const __m256 t = magnitude(x);
-    const __m256 large = _mm256_cmp_ps(t, splat(K::L), _CMP_NLE_US);
-    if constexpr (Tiny) {
-        return _mm256_or_ps(large, as_float(_mm256_cmpgt_epi32(splat(pattern(K::TINY)), as_int(t))));
-    } else {
-        return large;
     }
 }
 

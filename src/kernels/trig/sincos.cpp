@@ -9,8 +9,9 @@
 //             rounding to single at the end
 //
 // The signs come in by XOR: (-1)^N from bit 0 of N, and for the sine the sign of x, so that
-// sin(-x) = -sin(x) and cos(-x) = cos(x) bit for bit. Where t + pi/2 rounds to pi/2 the cosine
-// of levels 2 and 0 is 1; level 1's double evaluation gives 1 there by itself.
+// sin(-x) = -sin(x) and cos(-x) = cos(x) bit for bit. Levels 2 and 0 clamp their results to
+// [-1, 1]; where t + pi/2 rounds to pi/2 that clamp makes the cosine 1 (the polynomial is 1 or
+// above there, checked over every such t), and level 1's double evaluation gives 1 by itself.
 //
 // Lanes beyond the level's bound L (and NaNs) take the large-argument path: the fraction of
 // x/(2 pi) to 64 bits gives the row j of a 256-row table of f(a_j), f'(a_j) at a_j = 2 pi j/256
@@ -54,18 +55,36 @@ inline __m256 large_sine_cosine(__m256 x) {
     return _mm256_add_ps(h2, low);
 }
 
+// The single-precision polynomials of levels 2 and 0 overshoot 1 in magnitude near the peaks
+// (measured over every float before the clamp: cos a2 -1.00011218 at 41742.3438, sin a2
+// 1.00011241 at 68626.5234, cos a0 1.00000012 at 6.55651149e-07, sin a0 1.00000012 at
+// 7.85392523), which no sine or cosine may do: acos(cos x) or sqrt(1 - sin^2 x) would be NaN.
+// One maximum and one minimum bring the result back. It is never NaN here (the special lanes ran
+// on 0), and the bound goes first so that a NaN would pass through: vmaxps and vminps return
+// their second operand when either is NaN.
+inline __m256 clamp_to_unit(__m256 y) {
+    return _mm256_min_ps(splat(1.0f), _mm256_max_ps(splat(-1.0f), y));
+}
+
 template <Fn F, class K, Level L>
 struct SineCosine : KernelLevel<F == Fn::sine ? Function::sin : Function::cos, L> {
     static constexpr bool kTiny = F == Fn::sine;
 
     static __m256 special(__m256 x) { return outside_ordinary_range<K, kTiny>(x); }
-    static __m256 tail_special(__m256 x) { return outside_ordinary_range_signalling<K, kTiny>(x); }
+
+    // The sine of levels 2 and 0 reduces x itself instead of |x|: N = round(x/pi), r and the odd
+    // polynomial all change sign with x exactly (rounding to nearest is symmetric, and the
+    // shifter's low bits hold N's parity for a negative N as well), so the results are those of
+    // |x| with the sign of x XORed in, bit for bit, without the two operations that XOR takes.
+    static constexpr bool kSignedReduction = F == Fn::sine && L != Level::accurate;
 
     static __m256 eval(__m256 x) {
-        const __m256 t = ordinary_magnitude(x, special(x));
+        const __m256 t = kSignedReduction ? _mm256_andnot_ps(special(x), x) : ordinary_magnitude(x, special(x));
         const Quotient q = quotient<F, K>(t);
         __m256 sign = parity_sign(q);
-        if constexpr (F == Fn::sine) sign = _mm256_xor_ps(sign, _mm256_and_ps(x, as_float(splat(kSignBit))));
+        if constexpr (F == Fn::sine && !kSignedReduction) {
+            sign = _mm256_xor_ps(sign, _mm256_and_ps(x, as_float(splat(kSignBit))));
+        }
         if constexpr (L == Level::accurate) {
             const Doubles td = widen(t), nd = widen(q.nf);
             const auto sine_of_r = [](__m256d t, __m256d nf) {
@@ -86,10 +105,7 @@ struct SineCosine : KernelLevel<F == Fn::sine ? Function::sin : Function::cos, L
             } else {
                 result = _mm256_fmadd_ps(_mm256_mul_ps(rs, r2), horner(K::c, r2), rs);
             }
-            if constexpr (F == Fn::cosine) {
-                result = _mm256_blendv_ps(result, splat(K::ONE), _mm256_cmp_ps(q.y, splat(K::O), _CMP_EQ_OQ));
-            }
-            return result;
+            return clamp_to_unit(result);
         }
     }
 

@@ -129,7 +129,6 @@ inline __m256 large_tangent(__m256 x) {
 template <class K, Level L>
 struct Tangent : KernelLevel<Function::tan, L> {
     static __m256 special(__m256 x) { return outside_ordinary_range<K, true>(x); }
-    static __m256 tail_special(__m256 x) { return outside_ordinary_range_signalling<K, true>(x); }
 
     static __m256 eval(__m256 x) {
         const __m256 t = ordinary_magnitude(x, special(x));
