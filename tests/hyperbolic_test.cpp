@@ -342,16 +342,7 @@ TEST_F(Hyperbolic, SampledAccuracyWithinEachLevelsBound) {
             x.push_back(-from_bits(bits(edge) + static_cast<uint32_t>(d)));
         }
     }
-    std::vector<float> r(x.size());
-    for (const Function& f : kFunctions) {
-        for (int level = 0; level < 3; ++level) {
-            f.level[level](static_cast<uint32_t>(x.size()), x.data(), r.data());
-            for (size_t i = 0; i < x.size(); ++i) {
-                ASSERT_TRUE(within_level_bound(level, x[i], r[i], f.reference(x[i])))
-                    << describe(f, level, x[i]) << " -> " << r[i];
-            }
-        }
-    }
+    expect_within_level_bounds(kFunctions, x);
 }
 
 }  // namespace

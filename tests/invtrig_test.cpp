@@ -247,16 +247,7 @@ TEST_F(InvTrig, StridedResultsEqualUnitStrideResults) {
 // level 2 within 2^-11 relative.
 TEST_F(InvTrig, SampledAccuracyWithinTheLevelBounds) {
     const std::vector<float> x = sample_inputs(65521, 2039);
-    std::vector<float> r(x.size());
-    for (const Function& f : kFunctions) {
-        for (int level = 0; level < 3; ++level) {
-            f.level[level](static_cast<uint32_t>(x.size()), x.data(), r.data());
-            for (size_t i = 0; i < x.size(); ++i) {
-                ASSERT_TRUE(within_level_bound(level, x[i], r[i], f.reference(x[i])))
-                    << f.name << " level " << level << " x = " << x[i] << " got " << r[i];
-            }
-        }
-    }
+    expect_within_level_bounds(kFunctions, x);
 }
 
 }  // namespace

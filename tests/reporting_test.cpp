@@ -57,15 +57,6 @@ protected:
     Recorder recorder_;
 };
 
-template <class F>
-void unit(uint32_t n, const float* a, float* r) {
-    vecmath::unit_stride<F>(n, a, r);
-}
-template <class F>
-void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
-    vecmath::strided<F>(n, a, inca, r, incr);
-}
-
 // Special inputs spread over several blocks and the tail; x = -k reports status k mod 5.
 std::vector<float> inputs_with_specials(int n) {
     std::vector<float> a(n);

@@ -24,15 +24,6 @@ constexpr float kUntouched = -12345.0f;
 using UnitKernel = UnitEntry;
 using StridedKernel = StridedEntry;
 
-template <class F>
-void unit(uint32_t n, const float* a, float* r) {
-    vecmath::unit_stride<F>(n, a, r);
-}
-template <class F>
-void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
-    vecmath::strided<F>(n, a, inca, r, incr);
-}
-
 // Inputs 1, -2, 3, -4, ...: every other element is a special lane of the probe (when it has
 // special lanes at all) and the statuses cycle through all codes.
 float input(int i, bool with_special) {

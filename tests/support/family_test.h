@@ -203,6 +203,22 @@ inline void expect_strided_as_unit_stride(std::vector<Report>& reports, Unit uni
     for (float v : r) ASSERT_TRUE(same(v, want[0])) << what << " broadcast of " << x[0];
 }
 
+// Every level of every function of a table within the level's bound of its reference at x.
+template <class Functions>
+void expect_within_level_bounds(const Functions& functions, const std::vector<float>& x) {
+    std::vector<float> r(x.size());
+    for (const auto& f : functions) {
+        for (int level = 0; level < 3; ++level) {
+            f.level[level](static_cast<uint32_t>(x.size()), x.data(), r.data());
+            for (size_t i = 0; i < x.size(); ++i) {
+                ASSERT_TRUE(within_level_bound(level, x[i], r[i], f.reference(x[i])))
+                    << f.name << " level " << level << " x = " << std::hexfloat << x[i]
+                    << " got " << r[i];
+            }
+        }
+    }
+}
+
 // The same for every level of every function of a table.
 template <class Functions>
 void expect_strided_walks_as_unit_stride(std::vector<Report>& reports, const Functions& functions,

@@ -14,7 +14,17 @@
 
 namespace vecmath::test {
 
-// Records 262 to 439 never hold a function, so the frame tests can borrow one.
+// The frame's unit-stride and strided kernels of a formula type F.
+template <class F>
+void unit(uint32_t n, const float* a, float* r) {
+    vecmath::unit_stride<F>(n, a, r);
+}
+template <class F>
+void strided(int32_t n, const float* a, int32_t inca, float* r, int32_t incr) {
+    vecmath::strided<F>(n, a, inca, r, incr);
+}
+
+// A record far beyond the named functions, which the frame tests borrow.
 inline constexpr uint32_t kProbeRecord = 300;
 
 struct ProbeLog {
