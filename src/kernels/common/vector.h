@@ -57,11 +57,14 @@ inline __m256 compare_quiet(__m256 a, __m256 b) {
 // |x|, the sign bit cleared.
 inline __m256 magnitude(__m256 x) { return _mm256_and_ps(x, as_float(splat(kMagnitudeMask))); }
 
+// x AND the sign bit: -0 for negative x, +0 otherwise. Every sign the kernels move comes from
+// here: OR-ed into a result computed on |x| (with_sign_of), or XOR-ed into one whose own sign
+// may be negative.
+inline __m256 sign_of(__m256 x) { return _mm256_and_ps(x, as_float(splat(kSignBit))); }
+
 // y with the sign bit of x OR-ed in: an odd function computed on |x| (y >= +0) given the sign
 // of x, so that f(-x) = -f(x) exactly.
-inline __m256 with_sign_of(__m256 x, __m256 y) {
-    return _mm256_or_ps(y, _mm256_and_ps(x, as_float(splat(kSignBit))));
-}
+inline __m256 with_sign_of(__m256 x, __m256 y) { return _mm256_or_ps(y, sign_of(x)); }
 
 // All-ones in the lanes whose pattern is not a positive normal finite number: subtracting
 // 0x80800000 moves the positive normals 0x00800000..0x7F7FFFFF to the bottom of the signed range,

@@ -1,5 +1,5 @@
 // What the table-driven levels of erf and erfc share: the clamped magnitude that selects a row,
-// the grid point whose shifted pattern is the row's index, and the sign of the argument.
+// and the grid point whose shifted pattern is the row's index.
 #pragma once
 
 #include <immintrin.h>
@@ -19,9 +19,6 @@ namespace vecmath {
 inline __m256 clamped_magnitude(__m256 x, int32_t clamp_pattern) {
     return as_float(_mm256_min_epu32(as_int(magnitude(x)), splat(clamp_pattern)));
 }
-
-// x AND the sign bit: -0 for negative x, +0 otherwise.
-inline __m256 sign_of(__m256 x) { return _mm256_and_ps(x, as_float(splat(kSignBit))); }
 
 // The grid point x_k nearest y on a grid of step 2^-j, and u = y + S with S = 2^(23-j): the
 // addition rounds y to the grid (y < S/2), and u - S is x_k exactly.

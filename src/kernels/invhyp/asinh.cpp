@@ -74,7 +74,7 @@ struct AsinhLevel : KernelLevel<Function::asinh, L> {
         const LargeRange range{compare_quiet<_CMP_GE_OQ>(large, splat(T::LBIG)),
                                _mm256_mul_ps(large, splat(T::H))};
         const __m256 l = log1p_pair<T>(arg.v, arg.vl, range);
-        return with_tiny_arguments<T>(x, a, _mm256_xor_ps(l, _mm256_and_ps(x, as_float(splat(kSignBit)))));
+        return with_tiny_arguments<T>(x, a, _mm256_xor_ps(l, sign_of(x)));
     }
     // +-inf and NaNs.
     static __m256 special(__m256 x) { return compare_quiet<_CMP_NLE_UQ>(magnitude(x), splat(T::KMAX)); }

@@ -52,7 +52,7 @@ struct AtanhLevel : KernelLevel<Function::atanh, L> {
         const __m256 q = _mm256_add_ps(qh, q_tail);
         const __m256 q_lo = _mm256_add_ps(q_tail, _mm256_sub_ps(qh, q));
         const __m256 l = log1p_pair<T>(q, q_lo);
-        const __m256 half = _mm256_or_ps(splat(T::half), _mm256_and_ps(x, as_float(splat(kSignBit))));
+        const __m256 half = _mm256_or_ps(splat(T::half), sign_of(x));
         return with_tiny_arguments<T>(x, a, _mm256_mul_ps(half, l));
     }
     // Not (|x| < 1), unordered: |x| >= 1 and NaNs.

@@ -61,7 +61,7 @@ struct AsinLevel : KernelLevel<Function::asin, L> {
 
     static __m256 eval(__m256 x) {
         const __m256 a = magnitude_or_nan(x, special(x));
-        const __m256 sign = _mm256_and_ps(x, as_float(splat(kSignBit)));
+        const __m256 sign = sign_of(x);
         const ArcsineReduction s = reduce_arcsine<K>(a);
         const __m256 factor = odd_factor<K, L>(s.z);
         if constexpr (L == Level::accurate) {

@@ -106,7 +106,7 @@ int32_t arctangent_routine(const float* in, float* out) {
 template <class K, Level L>
 inline __m256 arctangent_by_reciprocal(__m256 x) {
     const __m256 a = magnitude(x);
-    const __m256 sign = _mm256_and_ps(x, as_float(splat(kSignBit)));
+    const __m256 sign = sign_of(x);
     const __m256 one = splat(K::one);
     const __m256 small = compare_quiet<_CMP_NGT_UQ>(a, one);  // a <= 1, or a NaN
     // The divisor only counts in the large lanes: elsewhere it is 1, so that 1/0 raises nothing.
@@ -163,7 +163,7 @@ struct AtanAccurate : KernelLevel<Function::atan, Level::accurate> {
     }
 
     static __m256 eval(__m256 x) {
-        const __m256 sign = _mm256_and_ps(x, as_float(splat(kSignBit)));
+        const __m256 sign = sign_of(x);
         const __m256i ia = _mm256_min_epi32(as_int(magnitude(x)), as_int(splat(K::clamp)));
         const __m256 a = as_float(ia);
         const AtanIntervals in = atan_intervals<K>(ia);

@@ -21,7 +21,7 @@ struct Frac : KernelLevel<Function::frac, Level::accurate> {
     static __m256 eval(__m256 x) {
         const __m256 t = _mm256_round_ps(x, 3);  // toward zero
         const __m256 d = _mm256_sub_ps(x, _mm256_andnot_ps(special(x), t));
-        return _mm256_or_ps(d, _mm256_and_ps(x, as_float(splat(kSignBit))));
+        return with_sign_of(x, d);
     }
     static __m256 special(__m256 x) {
         const __m256i exponent = _mm256_and_si256(as_int(x), splat(kExponentField));

@@ -83,7 +83,7 @@ struct SineCosine : KernelLevel<F == Fn::sine ? Function::sin : Function::cos, L
         const Quotient q = quotient<F, K>(t);
         __m256 sign = parity_sign(q);
         if constexpr (F == Fn::sine && !kSignedReduction) {
-            sign = _mm256_xor_ps(sign, _mm256_and_ps(x, as_float(splat(kSignBit))));
+            sign = _mm256_xor_ps(sign, sign_of(x));
         }
         if constexpr (L == Level::accurate) {
             const Doubles td = widen(t), nd = widen(q.nf);

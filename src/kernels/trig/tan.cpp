@@ -123,7 +123,7 @@ inline __m256 large_tangent(__m256 x) {
         const __m256 poly = mul(r, add(add(f[6], mul(r, f[7])), mul(add(f[8], mul(r, f[9])), mul(r, r))));
         result = add(h, add(low, poly));
     }
-    return _mm256_xor_ps(result, _mm256_and_ps(x, as_float(splat(kSignBit))));
+    return _mm256_xor_ps(result, sign_of(x));
 }
 
 template <class K, Level L>
@@ -134,7 +134,7 @@ struct Tangent : KernelLevel<Function::tan, L> {
         const __m256 t = ordinary_magnitude(x, special(x));
         const Quotient q = L == Level::accurate ? quotient_unfused<K>(t) : quotient<Fn::tangent, K>(t);
         // (-1)^N and the sign of x: -Q/P for an odd N, and tan(-x) = -tan(x).
-        const __m256 sign = _mm256_xor_ps(parity_sign(q), _mm256_and_ps(x, as_float(splat(kSignBit))));
+        const __m256 sign = _mm256_xor_ps(parity_sign(q), sign_of(x));
         if constexpr (L == Level::accurate) {
             // Even N: bit 0 of N moved to the sign bit leaves zero; the mask widened to doubles.
             const __m256i even = _mm256_cmpeq_epi32(as_int(parity_sign(q)), _mm256_setzero_si256());
