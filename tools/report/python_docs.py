@@ -12,14 +12,20 @@ usage: python_docs.py REPOSITORY_ROOT VECMATH_DESCRIBE [--check]
 """
 import difflib
 import json
+import importlib.util
 import math
 import pathlib
 import sys
 
 from functions_doc import declared_functions, describe, float_of, interval_text, show_float
 
-LEVELS = {1: ("accurate", "", "at most 1 ULP"), 0: ("balanced", "_balanced", "at most 4 ULP"),
-          2: ("fast", "_fast", "relative error at most 2^-11")}
+_spec = importlib.util.spec_from_file_location(
+    "registry", pathlib.Path(__file__).resolve().parents[2] / "src" / "registry.py")
+REGISTRY = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(REGISTRY)
+# By level word: its name, the ufunc's suffix (the accurate level takes the plain name) and bound.
+LEVELS = {level: (name, "" if level == REGISTRY.ACCURATE else f"_{name}", REGISTRY.BOUNDS[level])
+          for level, name in REGISTRY.LEVEL_NAMES.items()}
 # The np.errstate category each status reaches numpy as.
 ERRORS = {1: "domain error: invalid", 2: "pole: divide", 3: "overflow: over", 4: "underflow: under"}
 OUTPUT = pathlib.Path("python") / "src" / "ufunc_docs.h"
