@@ -181,6 +181,11 @@ VECMATH_DECLARE_FUNCTION(sinh)      /* hyperbolic sine */
 VECMATH_DECLARE_FUNCTION(tanh)      /* hyperbolic tangent */
 VECMATH_DECLARE_FUNCTION(erf)       /* error function */
 VECMATH_DECLARE_FUNCTION(erfc)      /* complementary error function, 1 - erf(x) */
+VECMATH_DECLARE_FUNCTION(exp2)      /* 2^x */
+VECMATH_DECLARE_FUNCTION(exp10)     /* 10^x */
+VECMATH_DECLARE_FUNCTION(expm1)     /* e^x - 1, accurate for small x */
+VECMATH_DECLARE_FUNCTION(log2)      /* binary logarithm */
+VECMATH_DECLARE_FUNCTION(log1p)     /* ln(1 + x), accurate for small x */
 
 #ifdef __cplusplus
 }

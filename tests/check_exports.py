@@ -13,7 +13,7 @@ SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
 
 FUNCTIONS = ("ceil floor frac nearbyint rint round trunc maskadd inv sqrt invsqrt cbrt invcbrt "
              "exp ln log10 cos sin tan acos acosh asin asinh atan atanh cosh sinh tanh erf "
-             "erfc").split()
+             "erfc exp2 exp10 expm1 log2 log1p").split()
 SERVICES = {"vecmath_mode", "vecmath_set_mode", "vecmath_status", "vecmath_clear_status",
             "vecmath_set_report_handler", "vecmath_get_report_handler", "vecmath_entry_point",
             "vecmath_entry_table", "vecmath_version", "vecmath_cpu_supported"}
@@ -26,7 +26,7 @@ def expected():
         for fn in FUNCTIONS:
             names.add(f"vecmath_{fn}_a{level}")
             names.add(f"vecmath_{fn}_a{level}_strided")
-        for record in list(range(30, 232)) + list(range(262, 440)):
+        for record in list(range(len(FUNCTIONS), 232)) + list(range(232 + len(FUNCTIONS), 440)):
             names.add(f"vecmath_record{record:03d}_a{level}")
     return names
 

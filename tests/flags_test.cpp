@@ -22,14 +22,13 @@ namespace {
 using namespace vecmath::test;
 
 constexpr uint32_t kStridedBase = 232;
-constexpr uint32_t kNamedRecords = 30;
 constexpr uint32_t kIeeeCaller = 0x1F80;
 
 using UnitEntry = void (*)(uint32_t, const float*, float*);
 using StridedEntry = void (*)(int32_t, const float*, int32_t, float*, int32_t);
 
 #define RECORD_NUMBER(fn) fn##_record,
-enum : uint32_t { VECMATH_FUNCTIONS(RECORD_NUMBER) };
+enum : uint32_t { VECMATH_FUNCTIONS(RECORD_NUMBER) kNamedRecords };
 #undef RECORD_NUMBER
 
 // The functions whose strided remainder loop (the last n mod B elements) tests with a signalling

@@ -58,6 +58,11 @@ static const struct {
     {"tanh", "hyperbolic tangent"},
     {"erf", "error function"},
     {"erfc", "complementary error function"},
+    {"exp2", "2^x"},
+    {"exp10", "10^x"},
+    {"expm1", "e^x - 1, accurate for small x"},
+    {"log2", "binary logarithm"},
+    {"log1p", "ln(1 + x), accurate for small x"},
 };
 enum { FUNCTION_COUNT = sizeof functions / sizeof functions[0], STRIDED_RECORD = 232 };
 

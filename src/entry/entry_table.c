@@ -62,6 +62,11 @@ vecmath_entry_record vecmath_entry_records[VECMATH_RECORD_COUNT] = {
     LEVELS(acosh),
     LEVELS(asinh),
     LEVELS(atanh),
+    LEVELS(exp2),
+    LEVELS(exp10),
+    LEVELS(expm1),
+    LEVELS(log2),
+    LEVELS(log1p),
 };
 
 #define ADDRESSES(record, prefix, suffix) \

@@ -60,6 +60,34 @@ def single_from_bits(b):
     return struct.unpack("<f", struct.pack("<I", b))[0]
 
 
+def next_single(f, direction):
+    """The neighbour of the single f toward +inf (direction 1) or -inf (direction -1)."""
+    b = single_bits(f)
+    if f == 0:
+        return single_from_bits(1 if direction > 0 else 0x80000001)
+    toward_larger_magnitude = (f > 0) == (direction > 0)
+    return single_from_bits(b + 1 if toward_larger_magnitude else b - 1)
+
+
+def largest_single_below(x):
+    """The largest single f with f < x."""
+    f = single(x)
+    while mpf(f) >= x:
+        f = next_single(f, -1)
+    while mpf(next_single(f, 1)) < x:
+        f = next_single(f, 1)
+    return f
+
+
+def largest_single_not_above(x):
+    f = largest_single_below(x)
+    return next_single(f, 1) if mpf(next_single(f, 1)) == x else f
+
+
+def smallest_single_above(x):
+    return next_single(largest_single_not_above(x), 1)
+
+
 def split(value, head_bits, fmt):
     """A head with head_bits significant bits and the tail value - head, both in format fmt."""
     head = fmt(rounded(value, head_bits))

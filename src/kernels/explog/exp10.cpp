@@ -1,0 +1,105 @@
+// Exponential to base ten, on the binary exponential's frame: x = k log10(2)/N + r with k the
+// nearest integer to N x log2(10), so that 10^x = 2^(k/N) 10^r with |r| <= log10(2)/(2N):
+//
+//   level 2   N = 1   r = x - k C, 10^r by a degree-3 polynomial with c0 = 1, k added to its
+//                     exponent field
+//   level 0   N = 1   r = (x - k C1) - k C2, a degree-5 polynomial
+//   level 1   N = 4   k = 4m + j, 2^(j/4) = hi (1 + lo) from the 4-row table,
+//                     10^r - 1 = r (a1 + a2 r + a3 r^2 + a4 r^3), one final rounding
+//
+// The vector formulas serve |x| <= 126 log10(2), where the result stays between 2^-126 and
+// 2^126. The other lanes go to one double-precision routine for every level, a complete
+// exponential to base ten: 2^(x log2(10)) by the double core, with overflow beyond T_over,
+// subnormal results (status underflow) from T_den down and +0 below T_under. Under quiet range
+// mode the lanes beyond T_hi and T_lo are settled in the vector instead.
+#include <immintrin.h>
+
+#include "frame/platform.h"
+#include "frame/traverse.h"
+#include "kernels/common/exp_reduction.h"
+#include "kernels/common/kernel_level.h"
+#include "kernels/common/polynomial.h"
+#include "kernels/common/quiet_range.h"
+#include "kernels/common/scalar.h"
+#include "kernels/common/scalar_core.h"
+#include "kernels/common/vector.h"
+#include "kernels/kernels.h"
+#include "tables/exp10_tables.h"
+
+namespace vecmath {
+namespace {
+
+// 10^x for any single x. x log2(10) is rounded once in double (relative 2^-53, absolute below
+// 2^-45 for the |x| < 46 that reach the core), far below what the single result can show.
+int32_t exp10_special(const float* in, float* out) {
+    using K = tables::exp10_special;
+    const float x = *in;
+    if (is_non_finite(x)) {
+        *out = bits(x) == kMinusInfinity ? 0.0f : x * x;  // +0, or +inf, or the NaN quieted
+        return kStatusOk;
+    }
+    const double d = x;
+    if (d > K::T_over) {
+        *out = static_cast<float>(platform::opaque(K::H) * platform::opaque(K::H));
+        return kStatusOverflow;
+    }
+    if (d < K::T_under) {
+        *out = static_cast<float>(platform::opaque(K::eps) * platform::opaque(K::eps));
+        return kStatusUnderflow;
+    }
+    *out = static_cast<float>(exp2_double(d * K::log2_10));
+    if (d >= K::T_den) return kStatusOk;
+    // 10^x is never a float here: a tiny inexact result, even where the rounding is exact.
+    platform::opaque(platform::opaque(K::eps) * K::eps);
+    return kStatusUnderflow;
+}
+
+template <class K, uint32_t Level, int32_t StridedBlock>
+struct Exp10Frame : KernelLevel<Function::exp10, Level, 32, StridedBlock> {
+    static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
+        return settle_quiet_range<K>(mode, x, y, lanes);
+    }
+    static int32_t special_value(const float* in, float* out) { return exp10_special(in, out); }
+};
+
+// Levels 2 and 0: |x| > 126 log10(2), infinities and NaNs, on the pattern of |x|.
+template <class K, uint32_t Level, int32_t StridedBlock>
+struct Exp10Polynomial : Exp10Frame<K, Level, StridedBlock> {
+    static __m256 special(__m256 x) {
+        return as_float(_mm256_cmpgt_epi32(as_int(magnitude(x)), splat(K::bound)));
+    }
+    static __m256 eval(__m256 x) {
+        const __m256 ordinary = ordinary_lanes_only(x, special(x));
+        ExpReduction e;
+        if constexpr (requires { K::C2; }) {
+            e = reduce_exp(ordinary, K::L, K::S, K::C1, K::C2);
+        } else {
+            e = reduce_exp(ordinary, K::L, K::S, K::C);
+        }
+        return scale_by_two_to_k(horner(K::c, e.r), e.u);
+    }
+};
+
+using Exp10Fast = Exp10Polynomial<tables::exp10_a2, 2, 8>;
+using Exp10Balanced = Exp10Polynomial<tables::exp10_a0, 0, 8>;
+
+struct Exp10Accurate : Exp10Frame<tables::exp10_a1, 1, 8> {
+    using K = tables::exp10_a1;
+    // |x| > T1 or NaN: the unordered comparison is true unless |x| <= T1.
+    static __m256 special(__m256 x) {
+        return _mm256_cmp_ps(magnitude(x), splat(K::T1), _CMP_NLE_UQ);
+    }
+    // r a1 with a1 ~ ln 10 > 1 stays normal for every normal x: no lower bound is needed.
+    static __m256 eval(__m256 x) {
+        const ExpReduction e =
+            reduce_exp(ordinary_lanes_only(x, special(x)), K::L4, K::S4, K::C1, K::C2);
+        return scale_by_quarter_table(K::vector_table, e.u, e.r, horner<1>(K::a, e.r));
+    }
+};
+
+}  // namespace
+}  // namespace vecmath
+
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(exp10_f32_a2, vecmath::Exp10Fast)
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(exp10_f32_a0, vecmath::Exp10Balanced)
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(exp10_f32_a1, vecmath::Exp10Accurate)

@@ -1,0 +1,103 @@
+// Binary exponential. Every level writes x = k/N + r with k the nearest integer to N x, so that
+// r = x - k/N is exact and 2^x = 2^(k/N) 2^r with |r| <= 1/(2N):
+//
+//   level 2   N = 1   2^r by a degree-3 polynomial with c0 = 1, k added to its exponent field
+//   level 0   N = 1   the same with a degree-5 polynomial
+//   level 1   N = 4   k = 4m + j, 2^(j/4) = hi (1 + lo) from the 4-row table of the exponential's
+//                     accurate level, 2^r - 1 = r (a1 + a2 r + a3 r^2 + a4 r^3), one final rounding
+//
+// At an integer x, r = 0 and every level computes 2^x exactly, without an inexact flag (c0 = 1,
+// hi_0 = 1, lo_0 = 0, and every product with r is an exact zero).
+//
+// The vector formulas serve |x| <= 126, where the result stays between 2^-126 and 2^126 (and at
+// level 1 also |x| >= 2^-100: for the tiniest normal x, r a1 would be subnormal). The other lanes
+// go to one double-precision routine for every level, which is a complete binary exponential:
+// overflow beyond T_over, subnormal results (status underflow, except the exact powers of two)
+// from T_den down, +0 below T_under. Under quiet range mode the lanes beyond T_hi and T_lo are settled in the
+// vector instead.
+#include <immintrin.h>
+
+#include "frame/platform.h"
+#include "frame/traverse.h"
+#include "kernels/common/exp_reduction.h"
+#include "kernels/common/kernel_level.h"
+#include "kernels/common/polynomial.h"
+#include "kernels/common/quiet_range.h"
+#include "kernels/common/scalar.h"
+#include "kernels/common/scalar_core.h"
+#include "kernels/common/vector.h"
+#include "kernels/kernels.h"
+#include "tables/exp2_tables.h"
+
+namespace vecmath {
+namespace {
+
+// 2^x for any single x, through the double core; the same for every level.
+int32_t exp2_special(const float* in, float* out) {
+    using K = tables::exp2_special;
+    const float x = *in;
+    if (is_non_finite(x)) {
+        *out = bits(x) == kMinusInfinity ? 0.0f : x * x;  // +0, or +inf, or the NaN quieted
+        return kStatusOk;
+    }
+    const double d = x;
+    if (d > K::T_over) {
+        *out = static_cast<float>(platform::opaque(K::H) * platform::opaque(K::H));
+        return kStatusOverflow;
+    }
+    if (d < K::T_under) {
+        *out = static_cast<float>(platform::opaque(K::eps) * platform::opaque(K::eps));
+        return kStatusUnderflow;
+    }
+    *out = static_cast<float>(exp2_double(d));
+    // A subnormal result is exact at the integers, a float like any other: no status and no
+    // flag. Elsewhere 2^x is irrational and the result a tiny inexact one, even where the
+    // rounding happens to be exact.
+    if (d >= K::T_den || d == std::nearbyint(d)) return kStatusOk;
+    platform::opaque(platform::opaque(K::eps) * K::eps);
+    return kStatusUnderflow;
+}
+
+template <class K, uint32_t Level, int32_t StridedBlock>
+struct Exp2Frame : KernelLevel<Function::exp2, Level, 32, StridedBlock> {
+    static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
+        return settle_quiet_range<K>(mode, x, y, lanes);
+    }
+    static int32_t special_value(const float* in, float* out) { return exp2_special(in, out); }
+};
+
+// Levels 2 and 0: |x| > 126, infinities and NaNs, on the pattern of |x|.
+template <class K, uint32_t Level, int32_t StridedBlock>
+struct Exp2Polynomial : Exp2Frame<K, Level, StridedBlock> {
+    static __m256 special(__m256 x) {
+        return as_float(_mm256_cmpgt_epi32(as_int(magnitude(x)), splat(K::bound)));
+    }
+    static __m256 eval(__m256 x) {
+        const ExpReduction e = reduce_exp(ordinary_lanes_only(x, special(x)), K::L, K::S, K::C);
+        return scale_by_two_to_k(horner(K::c, e.r), e.u);
+    }
+};
+
+using Exp2Fast = Exp2Polynomial<tables::exp2_a2, 2, 8>;
+using Exp2Balanced = Exp2Polynomial<tables::exp2_a0, 0, 8>;
+
+struct Exp2Accurate : Exp2Frame<tables::exp2_a1, 1, 8> {
+    using K = tables::exp2_a1;
+    // |x| outside [2^-100, 126] (zeros, infinities and NaNs included), on the pattern of |x|.
+    static __m256 special(__m256 x) {
+        return _mm256_xor_ps(pattern_in_range(magnitude(x), K::tiny, K::bound),
+                             as_float(splat(-1)));
+    }
+    static __m256 eval(__m256 x) {
+        const ExpReduction e =
+            reduce_exp(ordinary_lanes_only(x, special(x)), K::L4, K::S4, K::C);
+        return scale_by_quarter_table(K::vector_table, e.u, e.r, horner<1>(K::a, e.r));
+    }
+};
+
+}  // namespace
+}  // namespace vecmath
+
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(exp2_f32_a2, vecmath::Exp2Fast)
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(exp2_f32_a0, vecmath::Exp2Balanced)
+VECMATH_DEFINE_KERNELS_AND_ROUTINE(exp2_f32_a1, vecmath::Exp2Accurate)
