@@ -53,12 +53,16 @@ template <uint32_t Level, int32_t StridedBlock>
 struct Log2Frame : KernelLevel<Function::log2, Level, 32, StridedBlock> {
     static __m256 special(__m256 x) { return outside_positive_normals(x); }
     static int32_t special_value(const float* in, float* out) { return log2_special(in, out); }
+    // The special lanes get the formula on 1, which it computes exactly: on their own patterns it
+    // would raise inexact, which the exact results at the subnormal powers of two do not have.
+    static __m256 ordinary(__m256 x) { return _mm256_blendv_ps(x, splat(1.0f), special(x)); }
 };
 
 struct Log2Fast : Log2Frame<2, 8> {
     using T = tables::log2_a2;
     static __m256 eval(__m256 x) {
-        const ExponentMantissa s = split_exponent_mantissa(x, T::split, T::mantissa_mask, T::one);
+        const ExponentMantissa s =
+            split_exponent_mantissa(ordinary(x), T::split, T::mantissa_mask, T::one);
         return _mm256_fmadd_ps(horner(T::c, s.f), s.f, _mm256_cvtepi32_ps(s.exponent));
     }
 };
@@ -66,7 +70,8 @@ struct Log2Fast : Log2Frame<2, 8> {
 struct Log2Balanced : Log2Frame<0, 8> {
     using T = tables::log2_a0;
     static __m256 eval(__m256 x) {
-        const ExponentMantissa s = split_exponent_mantissa(x, T::split, T::mantissa_mask, T::one);
+        const ExponentMantissa s =
+            split_exponent_mantissa(ordinary(x), T::split, T::mantissa_mask, T::one);
         const __m256 f = s.f;
         const __m256 p = _mm256_fmadd_ps(f, horner_in_pairs<1>(T::c, f, _mm256_mul_ps(f, f)),
                                          splat(T::c[0]));
@@ -77,7 +82,8 @@ struct Log2Balanced : Log2Frame<0, 8> {
 struct Log2Accurate : Log2Frame<1, 8> {
     using T = tables::log2_a1;
     static __m256 eval(__m256 x) {
-        const ExponentMantissa s = split_exponent_mantissa(x, T::split, T::mantissa_mask, T::one);
+        const ExponentMantissa s =
+            split_exponent_mantissa(ordinary(x), T::split, T::mantissa_mask, T::one);
         const __m256 e = _mm256_cvtepi32_ps(s.exponent);
         const __m256 f = s.f;
         const __m256 f2 = _mm256_mul_ps(f, f);
