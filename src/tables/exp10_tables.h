@@ -21,8 +21,10 @@ struct exp10_a2 {
         0x1.561fe2p+1f,
         0x1.021da6p+1f,
     };
-    // Special lanes: |x| beyond 37.929779453661630596931100735286121372791925064225676205113860102015631848577488195352834 rounded down (k within 126), infinities, NaNs.
-    static constexpr int32_t bound = 0x4217B818;
+    // Vector lanes: lo_bound <= x <= hi_bound, -126 and 127.25 over log2(10) rounded
+    // inward;
+    static constexpr float lo_bound = -0x1.2f703p+5f;
+    static constexpr float hi_bound = 0x1.3272d2p+5f;
     // Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly
     // what the special routine gives there.
     static constexpr float T_hi = 0x1.344134p+5f;
@@ -48,8 +50,10 @@ struct exp10_a0 {
         0x1.2d817ep+0f,
         0x1.12b85p-1f,
     };
-    // Special lanes: |x| beyond 37.929779453661630596931100735286121372791925064225676205113860102015631848577488195352834 rounded down (k within 126), infinities, NaNs.
-    static constexpr int32_t bound = 0x4217B818;
+    // Vector lanes: lo_bound <= x <= hi_bound, -126 and 127.25 over log2(10) rounded
+    // inward;
+    static constexpr float lo_bound = -0x1.2f703p+5f;
+    static constexpr float hi_bound = 0x1.3272d2p+5f;
     // Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly
     // what the special routine gives there.
     static constexpr float T_hi = 0x1.344134p+5f;
@@ -81,8 +85,10 @@ struct exp10_a1 {
         {0x1p+0f, 0x1.306fep+0f, 0x1.6a09e6p+0f, 0x1.ae89fap+0f, 0x1p+0f, 0x1.306fep+0f, 0x1.6a09e6p+0f, 0x1.ae89fap+0f},
         {0x0p+0f, 0x1.125002p-25f, 0x1.26055cp-26f, -0x1.f9c304p-27f, 0x0p+0f, 0x1.125002p-25f, 0x1.26055cp-26f, -0x1.f9c304p-27f},
     };
-    // Special lanes: |x| > T1 = 37.929779453661630596931100735286121372791925064225676205113860102015631848577488195352834 rounded down, infinities and NaNs.
-    static constexpr float T1 = 0x1.2f703p+5f;
+    // Vector lanes: lo_bound <= x <= hi_bound, -126 and 127.25 over log2(10) rounded
+    // inward;
+    static constexpr float lo_bound = -0x1.2f703p+5f;
+    static constexpr float hi_bound = 0x1.3272d2p+5f;
     // Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly
     // what the special routine gives there.
     static constexpr float T_hi = 0x1.344134p+5f;

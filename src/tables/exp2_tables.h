@@ -21,8 +21,10 @@ struct exp2_a2 {
         0x1.f00c4cp-3f,
         0x1.c2a252p-5f,
     };
-    // Special lanes: |x| beyond 126.0 rounded down (k within 126), infinities, NaNs.
-    static constexpr int32_t bound = 0x42FC0000;
+    // Vector lanes: lo_bound <= x <= hi_bound, -126 and 127.25 over log2(2) rounded
+    // inward;
+    static constexpr float lo_bound = -0x1.f8p+6f;
+    static constexpr float hi_bound = 0x1.fdp+6f;
     // Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly
     // what the special routine gives there.
     static constexpr float T_hi = 0x1.fffffep+6f;
@@ -47,8 +49,10 @@ struct exp2_a0 {
         0x1.3ceaf8p-7f,
         0x1.5bfd58p-10f,
     };
-    // Special lanes: |x| beyond 126.0 rounded down (k within 126), infinities, NaNs.
-    static constexpr int32_t bound = 0x42FC0000;
+    // Vector lanes: lo_bound <= x <= hi_bound, -126 and 127.25 over log2(2) rounded
+    // inward;
+    static constexpr float lo_bound = -0x1.f8p+6f;
+    static constexpr float hi_bound = 0x1.fdp+6f;
     // Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly
     // what the special routine gives there.
     static constexpr float T_hi = 0x1.fffffep+6f;
@@ -79,10 +83,13 @@ struct exp2_a1 {
         {0x1p+0f, 0x1.306fep+0f, 0x1.6a09e6p+0f, 0x1.ae89fap+0f, 0x1p+0f, 0x1.306fep+0f, 0x1.6a09e6p+0f, 0x1.ae89fap+0f},
         {0x0p+0f, 0x1.125002p-25f, 0x1.26055cp-26f, -0x1.f9c304p-27f, 0x0p+0f, 0x1.125002p-25f, 0x1.26055cp-26f, -0x1.f9c304p-27f},
     };
-    // Vector lanes: 2^-100 <= |x| <= 126 (below, 2^r - 1 ~ r ln2 would leave the normal
-    // range for the tiniest normal x), as patterns of |x|.
+    // Vector lanes: lo_bound <= x <= hi_bound, -126 and 127.25 over log2(2) rounded
+    // inward;
+    static constexpr float lo_bound = -0x1.f8p+6f;
+    static constexpr float hi_bound = 0x1.fdp+6f;
+    // and |x| >= 2^-100 (below, r a[1] ~ r ln2 would leave the normal range for the
+    // tiniest normal x), as a pattern of |x|.
     static constexpr int32_t tiny = 0x0D800000;
-    static constexpr int32_t bound = 0x42FC0000;
     // Quiet range mode: beyond T_hi the result is V, below T_lo it is +0, exactly
     // what the special routine gives there.
     static constexpr float T_hi = 0x1.fffffep+6f;

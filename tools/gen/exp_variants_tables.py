@@ -63,6 +63,15 @@ def special_block(name, what, t_over, t_under=None, t_den=None):
     return block
 
 
+def vector_range(block, base, bound):
+    """The arguments of the vector formulas: k = round(x log2(base)) from -126 (so that the
+    result stays normal: r >= 0 there) to 127 (with 2^r < 2^(1/2), below 2^128)."""
+    block.note(f"Vector lanes: lo_bound <= x <= hi_bound, -126 and 127.25 over log2({base}) rounded",
+               "inward;")
+    block.scalar("float", "lo_bound", -largest_single_not_above(bound))
+    block.scalar("float", "hi_bound", largest_single_not_above(mpf(127.25) / mp.log(base, 2)))
+
+
 def power_levels(fn, base, log_base, inverse_log2, interval, bound, t_over, t_under):
     """Levels 2 and 0 of exp2 and exp10: base^x = 2^k base^r with k the nearest integer to
     x log2(base), and level 1 with the 4-row table."""
@@ -85,8 +94,7 @@ def power_levels(fn, base, log_base, inverse_log2, interval, bound, t_over, t_un
             b.scalar("float", "C1", c1, "k C1 exact for |k| < 256")
             b.scalar("float", "C2", c2)
         b.coefficients("float", "c", [1.0] + c, f"{base}^r")
-        b.note(f"Special lanes: |x| beyond {bound} rounded down (k within 126), infinities, NaNs.")
-        b.scalar("int32_t", "bound", single_bits(largest_single_not_above(bound)))
+        vector_range(b, base, bound)
         quiet_range(b, t_over, f32(t_under))
         blocks.append(b)
 
@@ -113,15 +121,11 @@ def power_levels(fn, base, log_base, inverse_log2, interval, bound, t_over, t_un
     b.raw("    {" + ", ".join(f32(v) for v in hi4 + hi4) + "},")
     b.raw("    {" + ", ".join(f32(v) for v in lo4 + lo4) + "},")
     b.raw("};")
-    vector_bound = largest_single_not_above(bound)
+    vector_range(b, base, bound)
     if base == 2:
-        b.note("Vector lanes: 2^-100 <= |x| <= 126 (below, 2^r - 1 ~ r ln2 would leave the normal",
-               "range for the tiniest normal x), as patterns of |x|.")
+        b.note("and |x| >= 2^-100 (below, r a[1] ~ r ln2 would leave the normal range for the",
+               "tiniest normal x), as a pattern of |x|.")
         b.scalar("int32_t", "tiny", single_bits(2.0 ** -100))
-        b.scalar("int32_t", "bound", single_bits(vector_bound))
-    else:
-        b.note(f"Special lanes: |x| > T1 = {bound} rounded down, infinities and NaNs.")
-        b.scalar("float", "T1", vector_bound)
     quiet_range(b, t_over, f32(t_under))
     blocks.append(b)
     return blocks

@@ -7,8 +7,8 @@
 //   level 1   N = 4   k = 4m + j, 2^(j/4) = hi (1 + lo) from the 4-row table,
 //                     10^r - 1 = r (a1 + a2 r + a3 r^2 + a4 r^3), one final rounding
 //
-// The vector formulas serve |x| <= 126 log10(2), where the result stays between 2^-126 and
-// 2^126. The other lanes go to one double-precision routine for every level, a complete
+// The vector formulas serve -126 log10(2) <= x <= 127.25 log10(2), where k runs from -126 (the
+// result stays normal) to 127 (it stays finite). The other lanes go to one double-precision routine for every level, a complete
 // exponential to base ten: 2^(x log2(10)) by the double core, with overflow beyond T_over,
 // subnormal results (status underflow) from T_den down and +0 below T_under. Under quiet range
 // mode the lanes beyond T_hi and T_lo are settled in the vector instead.
@@ -62,12 +62,9 @@ struct Exp10Frame : KernelLevel<Function::exp10, Level, 32, StridedBlock> {
     static int32_t special_value(const float* in, float* out) { return exp10_special(in, out); }
 };
 
-// Levels 2 and 0: |x| > 126 log10(2), infinities and NaNs, on the pattern of |x|.
 template <class K, uint32_t Level, int32_t StridedBlock>
 struct Exp10Polynomial : Exp10Frame<K, Level, StridedBlock> {
-    static __m256 special(__m256 x) {
-        return as_float(_mm256_cmpgt_epi32(as_int(magnitude(x)), splat(K::bound)));
-    }
+    static __m256 special(__m256 x) { return outside_interval(x, K::lo_bound, K::hi_bound); }
     static __m256 eval(__m256 x) {
         const __m256 ordinary = ordinary_lanes_only(x, special(x));
         ExpReduction e;
@@ -85,10 +82,7 @@ using Exp10Balanced = Exp10Polynomial<tables::exp10_a0, 0, 8>;
 
 struct Exp10Accurate : Exp10Frame<tables::exp10_a1, 1, 8> {
     using K = tables::exp10_a1;
-    // |x| > T1 or NaN: the unordered comparison is true unless |x| <= T1.
-    static __m256 special(__m256 x) {
-        return _mm256_cmp_ps(magnitude(x), splat(K::T1), _CMP_NLE_UQ);
-    }
+    static __m256 special(__m256 x) { return outside_interval(x, K::lo_bound, K::hi_bound); }
     // r a1 with a1 ~ ln 10 > 1 stays normal for every normal x: no lower bound is needed.
     static __m256 eval(__m256 x) {
         const ExpReduction e =

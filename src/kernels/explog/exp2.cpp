@@ -9,8 +9,9 @@
 // At an integer x, r = 0 and every level computes 2^x exactly, without an inexact flag (c0 = 1,
 // hi_0 = 1, lo_0 = 0, and every product with r is an exact zero).
 //
-// The vector formulas serve |x| <= 126, where the result stays between 2^-126 and 2^126 (and at
-// level 1 also |x| >= 2^-100: for the tiniest normal x, r a1 would be subnormal). The other lanes
+// The vector formulas serve -126 <= x <= 127.25, where k runs from -126 (with r >= 0: the result
+// stays normal) to 127 (with 2^r < 2^(1/2): the result stays finite), and at level 1 also
+// |x| >= 2^-100 (for the tiniest normal x, r a1 would be subnormal). The other lanes
 // go to one double-precision routine for every level, which is a complete binary exponential:
 // overflow beyond T_over, subnormal results (status underflow, except the exact powers of two)
 // from T_den down, +0 below T_under. Under quiet range mode the lanes beyond T_hi and T_lo are settled in the
@@ -66,12 +67,9 @@ struct Exp2Frame : KernelLevel<Function::exp2, Level, 32, StridedBlock> {
     static int32_t special_value(const float* in, float* out) { return exp2_special(in, out); }
 };
 
-// Levels 2 and 0: |x| > 126, infinities and NaNs, on the pattern of |x|.
 template <class K, uint32_t Level, int32_t StridedBlock>
 struct Exp2Polynomial : Exp2Frame<K, Level, StridedBlock> {
-    static __m256 special(__m256 x) {
-        return as_float(_mm256_cmpgt_epi32(as_int(magnitude(x)), splat(K::bound)));
-    }
+    static __m256 special(__m256 x) { return outside_interval(x, K::lo_bound, K::hi_bound); }
     static __m256 eval(__m256 x) {
         const ExpReduction e = reduce_exp(ordinary_lanes_only(x, special(x)), K::L, K::S, K::C);
         return scale_by_two_to_k(horner(K::c, e.r), e.u);
@@ -83,10 +81,10 @@ using Exp2Balanced = Exp2Polynomial<tables::exp2_a0, 0, 8>;
 
 struct Exp2Accurate : Exp2Frame<tables::exp2_a1, 1, 8> {
     using K = tables::exp2_a1;
-    // |x| outside [2^-100, 126] (zeros, infinities and NaNs included), on the pattern of |x|.
+    // Outside [-126, 127.25], or |x| < 2^-100 on its pattern (zeros included).
     static __m256 special(__m256 x) {
-        return _mm256_xor_ps(pattern_in_range(magnitude(x), K::tiny, K::bound),
-                             as_float(splat(-1)));
+        const __m256 tiny = as_float(_mm256_cmpgt_epi32(splat(K::tiny), as_int(magnitude(x))));
+        return _mm256_or_ps(outside_interval(x, K::lo_bound, K::hi_bound), tiny);
     }
     static __m256 eval(__m256 x) {
         const ExpReduction e =
