@@ -158,8 +158,8 @@ TEST_F(ExpLogVariants, SpecialValuesStatusesReportsAndFlags) {
 }
 
 // exp2(n) = 2^n and log2(2^n) = n at every level, for every float power of two, without an
-// inexact flag (or any other); exp10(n) = 10^n at the accurate level for the powers of ten that
-// are floats (its error before the one rounding is far below half an ulp).
+// inexact flag (or any other); exp10(n) = 10^n at the accurate and balanced levels for the powers
+// of ten that are floats (their error before the one rounding is far below half an ulp).
 TEST_F(ExpLogVariants, ExactCases) {
     std::vector<float> n, powers;
     for (int k = -149; k <= 127; ++k) {
@@ -181,7 +181,9 @@ TEST_F(ExpLogVariants, ExactCases) {
         tens.push_back(static_cast<float>(k));
         ten_powers.push_back(static_cast<float>(std::pow(10.0, k)));
     }
-    EXPECT_EQ(run(function("exp10").unit[1], tens), ten_powers);
+    for (int level : {0, 1}) {
+        EXPECT_EQ(run(function("exp10").unit[level], tens), ten_powers) << "exp10 level " << level;
+    }
 }
 
 // Quiet range mode settles overflowing and vanishing results in the vector without a report;

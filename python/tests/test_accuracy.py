@@ -31,6 +31,8 @@ REFERENCES = {
     "acos": np.arccos, "acosh": np.arccosh, "asin": np.arcsin, "asinh": np.arcsinh,
     "atan": np.arctan, "atanh": np.arctanh, "cosh": np.cosh, "sinh": np.sinh, "tanh": np.tanh,
     "erf": np.vectorize(math.erf, otypes=[float]), "erfc": np.vectorize(math.erfc, otypes=[float]),
+    "exp2": np.exp2, "exp10": lambda x: np.power(10.0, x), "expm1": np.expm1, "log2": np.log2,
+    "log1p": np.log1p,
 }
 # Functions whose every result is a float: compared bit for bit at every level.
 EXACT = {"ceil", "floor", "frac", "nearbyint", "rint", "round", "trunc", "maskadd"}

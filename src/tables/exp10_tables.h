@@ -32,23 +32,29 @@ struct exp10_a2 {
     static constexpr float V = std::numeric_limits<float>::infinity();
 };
 
-// exp10 level 0 (balanced): exp10(x) = 2^k 10^r, r = x - k C1 - k C2,
-// 10^r = c[0] + ... + c[5] r^5 on |r| <= log10(2)/2 (Sollya fpminimax with
-// c0 = 1 fixed, relative error 9.18e-08).
+// exp10 level 0 (balanced): exp10(x) = 2^m 2^(j/4) 10^r with 4m + j = k, the nearest integer to
+// 4x log2(10), 10^r - 1 = r (a[1] + a[2] r + a[3] r^2 + a[4] r^3) on |r| <= (log10(2)/2)/4
+// (Sollya fpminimax, relative error 3.80e-09); one rounding at the end.
 // Worst error, not measured yet: -.
 struct exp10_a0 {
-    static constexpr float L = 0x1.a934fp+1f;  // log2 10
-    static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23
-    static constexpr float C1 = 0x1.3442p-2f;  // k C1 exact for |k| < 256
-    static constexpr float C2 = -0x1.95ec1p-19f;
-    // 10^r; c[i] multiplies the i-th power
-    static constexpr float c[6] = {
-        0x1p+0f,
-        0x1.26bb16p+1f,
-        0x1.5350d2p+1f,
-        0x1.047444p+1f,
-        0x1.2d817ep+0f,
-        0x1.12b85p-1f,
+    static constexpr float L4 = 0x1.a934fp+3f;  // 4 log2 10
+    static constexpr float S4 = 0x1.8003f8p+23f;  // 1.5 * 2^23 + 4 * 127
+    static constexpr float C1 = 0x1.344p-4f;  // log10(2)/4, head: k C1 exact for |k| < 512
+    static constexpr float C2 = 0x1.3509f8p-20f;
+    // (10^r - 1)/r from a[1] on; a[i] multiplies the i-th power
+    static constexpr float a[5] = {
+        0x0p+0f,
+        0x1.26bb18p+1f,
+        0x1.53524cp+1f,
+        0x1.04929ap+1f,
+        0x1.2beb58p+0f,
+    };
+    // Rows j = 0..3 of (2^(j/4) rounded to single, 2^(j/4) / hi - 1), as a vector of the hi
+    // values and a vector of the lo values, lanes 4-7 repeating lanes 0-3 for the in-lane
+    // permutation that looks them up.
+    alignas(32) static constexpr float vector_table[2][8] = {
+        {0x1p+0f, 0x1.306fep+0f, 0x1.6a09e6p+0f, 0x1.ae89fap+0f, 0x1p+0f, 0x1.306fep+0f, 0x1.6a09e6p+0f, 0x1.ae89fap+0f},
+        {0x0p+0f, 0x1.125002p-25f, 0x1.26055cp-26f, -0x1.f9c304p-27f, 0x0p+0f, 0x1.125002p-25f, 0x1.26055cp-26f, -0x1.f9c304p-27f},
     };
     // Vector lanes: lo_bound <= x <= hi_bound, -126 and 127.25 over log2(10) rounded
     // inward;

@@ -7,8 +7,8 @@ is the double core of scalar_core_tables.py).
   exp2_a2, exp2_a0     2^r on |r| <= 1/2 with 4 and 6 single coefficients (c0 = 1 fixed)
   exp2_a1              the 4-row (hi, lo) table of 2^(j/4) and 2^r - 1 = r (a[1] + ... + a[4] r^3)
                        on |r| <= 1/8
-  exp10_a2, exp10_a0   10^r on |r| <= log10(2)/2 with 4 and 6 single coefficients (c0 = 1 fixed)
-  exp10_a1             the same table and 10^r - 1 = r (a[1] + ... + a[4] r^3) on |r| <= log10(2)/8
+  exp10_a2             10^r on |r| <= log10(2)/2 with 4 single coefficients (c0 = 1 fixed)
+  exp10_a0, exp10_a1   the same table and 10^r - 1 = r (a[1] + ... + a[4] r^3) on |r| <= log10(2)/8
   expm1_a2, expm1_a0   e^r - 1 = r (c[0] + c[1] r + ...) on |r| <= ln2/2 with 4 and 6 single
                        coefficients (c0 = 1 fixed)
   expm1_a1             (e^r - 1 - r)/r^2 on |r| <= ln2/2 in double, 7 coefficients
@@ -72,35 +72,32 @@ def vector_range(block, base, bound):
     block.scalar("float", "hi_bound", largest_single_not_above(mpf(127.25) / mp.log(base, 2)))
 
 
-def power_levels(fn, base, log_base, inverse_log2, interval, bound, t_over, t_under):
-    """Levels 2 and 0 of exp2 and exp10: base^x = 2^k base^r with k the nearest integer to
-    x log2(base), and level 1 with the 4-row table."""
-    lo, hi = interval
-    blocks = []
-    for level, degree in ((2, 3), (0, 5)):
-        c, error = fpminimax(f"{base}^x", list(range(1, degree + 1)), "single", f"-({hi})", hi,
-                             fixed="1")
-        one_part = level == 2 or base == 2  # for exp2 r = x - k is exact
-        b = Block(f"{fn}_a{level}", *level_heading(
-            fn, level, f"{fn}(x) = 2^k {base}^r, r = x - k C{'' if one_part else '1 - k C2'},",
-            f"{base}^r = c[0] + ... + c[{degree}] r^{degree} on |r| <= {lo} (Sollya fpminimax with",
-            f"c0 = 1 fixed, relative error {error:.2e})."))
-        b.scalar("float", "L", single(inverse_log2), f"log2 {base}")
-        b.scalar("float", "S", SHIFTER, "1.5 * 2^23")
-        if one_part:
-            b.scalar("float", "C", single(log_base(2)))
-        else:
-            c1, c2 = split(log_base(2), head_bits_for(255, 24), single)
-            b.scalar("float", "C1", c1, "k C1 exact for |k| < 256")
-            b.scalar("float", "C2", c2)
-        b.coefficients("float", "c", [1.0] + c, f"{base}^r")
-        vector_range(b, base, bound)
-        quiet_range(b, t_over, f32(t_under))
-        blocks.append(b)
+def polynomial_level(fn, level, degree, base, log_base, inverse_log2, lo, hi):
+    """base^x = 2^k base^r with k the nearest integer to x log2(base), base^r by a polynomial."""
+    c, error = fpminimax(f"{base}^x", list(range(1, degree + 1)), "single", f"-({hi})", hi,
+                         fixed="1")
+    one_part = level == 2 or base == 2  # for exp2 r = x - k is exact
+    b = Block(f"{fn}_a{level}", *level_heading(
+        fn, level, f"{fn}(x) = 2^k {base}^r, r = x - k C{'' if one_part else '1 - k C2'},",
+        f"{base}^r = c[0] + ... + c[{degree}] r^{degree} on |r| <= {lo} (Sollya fpminimax with",
+        f"c0 = 1 fixed, relative error {error:.2e})."))
+    b.scalar("float", "L", single(inverse_log2), f"log2 {base}")
+    b.scalar("float", "S", SHIFTER, "1.5 * 2^23")
+    if one_part:
+        b.scalar("float", "C", single(log_base(2)))
+    else:
+        c1, c2 = split(log_base(2), head_bits_for(255, 24), single)
+        b.scalar("float", "C1", c1, "k C1 exact for |k| < 256")
+        b.scalar("float", "C2", c2)
+    b.coefficients("float", "c", [1.0] + c, f"{base}^r")
+    return b
 
+
+def table_level(fn, level, base, log_base, inverse_log2, lo, hi):
+    """base^x = 2^m 2^(j/4) base^r with 4m + j the nearest integer to 4x log2(base)."""
     a, error = fpminimax(f"{base}^x", [1, 2, 3, 4], "single", f"-({hi})/4", f"({hi})/4", fixed="1")
-    b = Block(f"{fn}_a1", *level_heading(
-        fn, 1, f"{fn}(x) = 2^m 2^(j/4) {base}^r with 4m + j = k, the nearest integer to",
+    b = Block(f"{fn}_a{level}", *level_heading(
+        fn, level, f"{fn}(x) = 2^m 2^(j/4) {base}^r with 4m + j = k, the nearest integer to",
         f"4x log2({base}), {base}^r - 1 = r (a[1] + a[2] r + a[3] r^2 + a[4] r^3) on |r| <= ({lo})/4",
         f"(Sollya fpminimax, relative error {error:.2e}); one rounding at the end."))
     b.scalar("float", "L4", single(4 * inverse_log2), f"4 log2 {base}")
@@ -121,28 +118,45 @@ def power_levels(fn, base, log_base, inverse_log2, interval, bound, t_over, t_un
     b.raw("    {" + ", ".join(f32(v) for v in hi4 + hi4) + "},")
     b.raw("    {" + ", ".join(f32(v) for v in lo4 + lo4) + "},")
     b.raw("};")
-    vector_range(b, base, bound)
-    if base == 2:
-        b.note("and |x| >= 2^-100 (below, r a[1] ~ r ln2 would leave the normal range for the",
-               "tiniest normal x), as a pattern of |x|.")
-        b.scalar("int32_t", "tiny", single_bits(2.0 ** -100))
-    quiet_range(b, t_over, f32(t_under))
-    blocks.append(b)
+    return b
+
+
+def power_levels(fn, base, log_base, inverse_log2, interval, bound, t_over, t_under, methods):
+    """The levels of exp2 and exp10: `methods` maps each level to a polynomial degree (levels
+    with the polynomial alone) or to "table"."""
+    lo, hi = interval
+    blocks = []
+    for level in (2, 0, 1):
+        if methods[level] == "table":
+            b = table_level(fn, level, base, log_base, inverse_log2, lo, hi)
+        else:
+            b = polynomial_level(fn, level, methods[level], base, log_base, inverse_log2, lo, hi)
+        vector_range(b, base, bound)
+        if base == 2 and methods[level] == "table":
+            b.note("and |x| >= 2^-100 (below, r a[1] ~ r ln2 would leave the normal range for the",
+                   "tiniest normal x), as a pattern of |x|.")
+            b.scalar("int32_t", "tiny", single_bits(2.0 ** -100))
+        quiet_range(b, t_over, f32(t_under))
+        blocks.append(b)
     return blocks
 
 
 def write_exp2():
     t_over, t_under, t_den = thresholds(lambda v: mp.log(v, 2))
     blocks = power_levels("exp2", 2, lambda v: mpf(1), mpf(1), ("1/2", "1/2"), mpf(126),
-                          t_over, t_under)
+                          t_over, t_under, {2: 3, 0: 5, 1: "table"})
     blocks.append(special_block("exp2_special", "exp2", t_over, t_under, t_den))
     write_header("src/tables/exp2_tables.h", SCRIPT, blocks, includes=("cstdint", "limits"))
 
 
 def write_exp10():
     t_over, t_under, t_den = thresholds(lambda v: mp.log10(v))
+    # The balanced level takes the table too: its error before the one rounding is far below half
+    # an ulp, so that 10^0 ... 10^10 come out exact, at little more cost than a polynomial of
+    # degree 5.
     blocks = power_levels("exp10", 10, lambda v: mp.log10(v), LOG2_10,
-                          ("log10(2)/2", "log10(2)/2"), 126 * LOG10_2, t_over, t_under)
+                          ("log10(2)/2", "log10(2)/2"), 126 * LOG10_2, t_over, t_under,
+                          {2: 3, 0: "table", 1: "table"})
     special = special_block("exp10_special", "exp10", t_over, t_under, t_den)
     special.scalar("double", "log2_10", double(LOG2_10))
     blocks.append(special)

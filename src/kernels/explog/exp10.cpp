@@ -1,11 +1,15 @@
 // Exponential to base ten, on the binary exponential's frame: x = k log10(2)/N + r with k the
 // nearest integer to N x log2(10), so that 10^x = 2^(k/N) 10^r with |r| <= log10(2)/(2N):
 //
-//   level 2   N = 1   r = x - k C, 10^r by a degree-3 polynomial with c0 = 1, k added to its
-//                     exponent field
-//   level 0   N = 1   r = (x - k C1) - k C2, a degree-5 polynomial
-//   level 1   N = 4   k = 4m + j, 2^(j/4) = hi (1 + lo) from the 4-row table,
-//                     10^r - 1 = r (a1 + a2 r + a3 r^2 + a4 r^3), one final rounding
+//   level 2      N = 1   r = x - k C, 10^r by a degree-3 polynomial with c0 = 1, k added to its
+//                        exponent field
+//   levels 0, 1  N = 4   r = (x - k C1) - k C2, k = 4m + j, 2^(j/4) = hi (1 + lo) from the
+//                        4-row table, 10^r - 1 = r (a1 + a2 r + a3 r^2 + a4 r^3), one final
+//                        rounding
+//
+// The balanced level is the accurate one: a degree-5 polynomial on |r| <= log10(2)/2 saves little
+// and errs by up to 2 ulp, which would lose the exact powers 10^0 ... 10^10 that the table method
+// keeps (its error before the last rounding is far below half an ulp).
 //
 // The vector formulas serve -126 log10(2) <= x <= 127.25 log10(2), where k runs from -126 (the
 // result stays normal) to 127 (it stays finite). The other lanes go to one double-precision routine for every level, a complete
@@ -63,33 +67,30 @@ struct Exp10Frame : KernelLevel<Function::exp10, Level, 32, StridedBlock> {
 };
 
 template <class K, uint32_t Level, int32_t StridedBlock>
-struct Exp10Polynomial : Exp10Frame<K, Level, StridedBlock> {
+struct Exp10Vector : Exp10Frame<K, Level, StridedBlock> {
     static __m256 special(__m256 x) { return outside_interval(x, K::lo_bound, K::hi_bound); }
+};
+
+struct Exp10Fast : Exp10Vector<tables::exp10_a2, 2, 8> {
+    using K = tables::exp10_a2;
     static __m256 eval(__m256 x) {
-        const __m256 ordinary = ordinary_lanes_only(x, special(x));
-        ExpReduction e;
-        if constexpr (requires { K::C2; }) {
-            e = reduce_exp(ordinary, K::L, K::S, K::C1, K::C2);
-        } else {
-            e = reduce_exp(ordinary, K::L, K::S, K::C);
-        }
+        const ExpReduction e = reduce_exp(ordinary_lanes_only(x, special(x)), K::L, K::S, K::C);
         return scale_by_two_to_k(horner(K::c, e.r), e.u);
     }
 };
 
-using Exp10Fast = Exp10Polynomial<tables::exp10_a2, 2, 8>;
-using Exp10Balanced = Exp10Polynomial<tables::exp10_a0, 0, 8>;
-
-struct Exp10Accurate : Exp10Frame<tables::exp10_a1, 1, 8> {
-    using K = tables::exp10_a1;
-    static __m256 special(__m256 x) { return outside_interval(x, K::lo_bound, K::hi_bound); }
-    // r a1 with a1 ~ ln 10 > 1 stays normal for every normal x: no lower bound is needed.
+// r a1 with a1 ~ ln 10 > 1 stays normal for every normal x: no lower bound on |x| is needed.
+template <class K, uint32_t Level>
+struct Exp10Table : Exp10Vector<K, Level, 8> {
     static __m256 eval(__m256 x) {
-        const ExpReduction e =
-            reduce_exp(ordinary_lanes_only(x, special(x)), K::L4, K::S4, K::C1, K::C2);
+        const __m256 ordinary = ordinary_lanes_only(x, Exp10Table::special(x));
+        const ExpReduction e = reduce_exp(ordinary, K::L4, K::S4, K::C1, K::C2);
         return scale_by_quarter_table(K::vector_table, e.u, e.r, horner<1>(K::a, e.r));
     }
 };
+
+using Exp10Balanced = Exp10Table<tables::exp10_a0, 0>;
+using Exp10Accurate = Exp10Table<tables::exp10_a1, 1>;
 
 }  // namespace
 }  // namespace vecmath
