@@ -25,7 +25,7 @@ struct log1p_a2 {
     // zeros keep their sign; above, the products of the tail Sl 2^-E would leave the
     // normal range).
     static constexpr float minus_one = -0x1p+0f;
-    static constexpr float big = 0x1p+64f;
+    static constexpr int32_t big = 0x5F800000;
     static constexpr int32_t tiny = 0x33000000;
 };
 
@@ -53,7 +53,7 @@ struct log1p_a0 {
     // zeros keep their sign; above, the products of the tail Sl 2^-E would leave the
     // normal range).
     static constexpr float minus_one = -0x1p+0f;
-    static constexpr float big = 0x1p+64f;
+    static constexpr int32_t big = 0x5F800000;
     static constexpr int32_t tiny = 0x33000000;
 };
 
@@ -83,7 +83,7 @@ struct log1p_a1 {
     // zeros keep their sign; above, the products of the tail Sl 2^-E would leave the
     // normal range).
     static constexpr float minus_one = -0x1p+0f;
-    static constexpr float big = 0x1p+64f;
+    static constexpr int32_t big = 0x5F800000;
     static constexpr int32_t tiny = 0x33000000;
 };
 

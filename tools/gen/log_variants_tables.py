@@ -83,7 +83,7 @@ def write_log1p():
                "zeros keep their sign; above, the products of the tail Sl 2^-E would leave the",
                "normal range).")
         b.scalar("float", "minus_one", -1.0)
-        b.scalar("float", "big", 2.0 ** 64)
+        b.scalar("int32_t", "big", single_bits(2.0 ** 64))
         b.scalar("int32_t", "tiny", single_bits(2.0 ** -25))
     write_header("src/tables/log1p_tables.h", SCRIPT, blocks)
 

@@ -60,6 +60,12 @@ inline __m256 pattern_in_range(__m256 x, int32_t lo, int32_t hi) {
     return as_float(_mm256_cmpgt_epi32(splat((hi - lo + 1) ^ kSignBit), moved));
 }
 
+// The complement, in as many operations.
+inline __m256 pattern_outside(__m256 x, int32_t lo, int32_t hi) {
+    const __m256i moved = _mm256_sub_epi32(as_int(x), splat(lo ^ kSignBit));
+    return as_float(_mm256_cmpgt_epi32(moved, splat((hi - lo) ^ kSignBit)));
+}
+
 // All-ones in the lanes where x lies outside [lo, hi] or is NaN: two comparisons, the lower one
 // unordered.
 inline __m256 outside_interval(__m256 x, float lo, float hi) {

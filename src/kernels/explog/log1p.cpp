@@ -5,9 +5,9 @@
 //   levels 2, 0   the logarithm stage of the inverse hyperbolic functions (log1p_pair_poly):
 //                 f' = f + Sl 2^-E, ln(1 + x) = E ln2 + f' + f'^2 P(f'), P of degree 3 and 7
 //   level 1       with d = Sl 2^-E (|d| <= 2^-24), ln(1 + x) = E ln2 + ln(1 + f) + d/(1 + f):
-//                 E ln2_hi + f is carried exactly, and ln2_lo E + f^2 P(f) + d - d f/(1 + f)
-//                 (the last quotient by the processor's reciprocal estimate, whose error is
-//                 2^-11 of a term below 2^-24 |f|) are added to its rounding error
+//                 E ln2_hi + f is carried exactly, and ln2_lo E + f^2 P(f) + d (1 - f + f^2)
+//                 (which misses d/(1 + f) by less than 2^-24 |f|^3 / (2/3)) are added to its
+//                 rounding error
 //
 // The vector formulas serve -1 < x <= 2^64 with |x| >= 2^-25: below, ln(1 + x) rounds to x
 // itself (and zeros keep their sign); beyond 2^64, the products of d would leave the normal range
@@ -64,12 +64,10 @@ int32_t log1p_special(const float* in, float* out) {
 
 template <class T, uint32_t Level, int32_t StridedBlock>
 struct Log1pFrame : KernelLevel<Function::log1p, Level, 32, StridedBlock> {
-    // x <= -1, not x <= 2^64 (NaN too), or |x| < 2^-25 on the pattern.
+    // x <= -1, or |x| outside [2^-25, 2^64] on its pattern (NaNs and infinities above).
     static __m256 special(__m256 x) {
-        const __m256 outside = _mm256_or_ps(_mm256_cmp_ps(x, splat(T::minus_one), _CMP_LE_OQ),
-                                            _mm256_cmp_ps(x, splat(T::big), _CMP_NLE_UQ));
-        const __m256 tiny = as_float(_mm256_cmpgt_epi32(splat(T::tiny), as_int(magnitude(x))));
-        return _mm256_or_ps(outside, tiny);
+        return _mm256_or_ps(_mm256_cmp_ps(x, splat(T::minus_one), _CMP_LE_OQ),
+                            pattern_outside(magnitude(x), T::tiny, T::big));
     }
     static int32_t special_value(const float* in, float* out) { return log1p_special(in, out); }
 };
@@ -100,8 +98,8 @@ struct Log1pAccurate : Log1pFrame<tables::log1p_a1, 1, 8> {
         const __m256 scale = as_float(_mm256_sub_epi32(splat(std::bit_cast<int32_t>(T::one)),
                                                        _mm256_slli_epi32(s.exponent, 23)));
         const __m256 d = _mm256_mul_ps(sl, scale);
-        const __m256 m = _mm256_add_ps(f, splat(T::one));
-        const __m256 d_over_m = _mm256_fnmadd_ps(_mm256_mul_ps(d, f), _mm256_rcp_ps(m), d);
+        const __m256 d_over_m = _mm256_fnmadd_ps(_mm256_mul_ps(d, f),
+                                                 _mm256_sub_ps(splat(T::one), f), d);
         const __m256 small = _mm256_fmadd_ps(_mm256_mul_ps(f, horner(T::p, f)), f, d_over_m);
         const __m256 e = _mm256_cvtepi32_ps(s.exponent);
         const __m256 a = _mm256_mul_ps(e, splat(T::ln2_hi));
