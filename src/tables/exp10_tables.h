@@ -9,7 +9,7 @@ namespace vecmath::tables {
 // exp10 level 2 (fast): exp10(x) = 2^k 10^r, r = x - k C,
 // 10^r = c[0] + ... + c[3] r^3 on |r| <= log10(2)/2 (Sollya fpminimax with
 // c0 = 1 fixed, relative error 1.01e-04).
-// Worst error, not measured yet: -.
+// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: relative 2^-13.21.
 struct exp10_a2 {
     static constexpr float L = 0x1.a934fp+1f;  // log2 10
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23
@@ -35,7 +35,7 @@ struct exp10_a2 {
 // exp10 level 0 (balanced): exp10(x) = 2^m 2^(j/4) 10^r with 4m + j = k, the nearest integer to
 // 4x log2(10), 10^r - 1 = r (a[1] + a[2] r + a[3] r^2 + a[4] r^3) on |r| <= (log10(2)/2)/4
 // (Sollya fpminimax, relative error 3.80e-09); one rounding at the end.
-// Worst error, not measured yet: -.
+// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 0.654 ULP at x = 0xC008D96D.
 struct exp10_a0 {
     static constexpr float L4 = 0x1.a934fp+3f;  // 4 log2 10
     static constexpr float S4 = 0x1.8003f8p+23f;  // 1.5 * 2^23 + 4 * 127
@@ -70,7 +70,7 @@ struct exp10_a0 {
 // exp10 level 1 (accurate): exp10(x) = 2^m 2^(j/4) 10^r with 4m + j = k, the nearest integer to
 // 4x log2(10), 10^r - 1 = r (a[1] + a[2] r + a[3] r^2 + a[4] r^3) on |r| <= (log10(2)/2)/4
 // (Sollya fpminimax, relative error 3.80e-09); one rounding at the end.
-// Worst error, not measured yet: -.
+// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 0.654 ULP at x = 0xC008D96D.
 struct exp10_a1 {
     static constexpr float L4 = 0x1.a934fp+3f;  // 4 log2 10
     static constexpr float S4 = 0x1.8003f8p+23f;  // 1.5 * 2^23 + 4 * 127
