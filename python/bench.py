@@ -33,6 +33,7 @@ NUMPY = {
     "exp": np.exp, "ln": np.log, "log10": np.log10, "cos": np.cos, "sin": np.sin, "tan": np.tan,
     "acos": np.arccos, "acosh": np.arccosh, "asin": np.arcsin, "asinh": np.arcsinh,
     "atan": np.arctan, "atanh": np.arctanh, "cosh": np.cosh, "sinh": np.sinh, "tanh": np.tanh,
+    "exp2": np.exp2, "expm1": np.expm1, "log2": np.log2, "log1p": np.log1p,
 }
 
 # Where the arguments come from: uniform in [lo, hi], or with a uniform exponent over
@@ -52,6 +53,9 @@ DOMAINS = {
     "atanh": (LINEAR, -0.999, 0.999, False), "cosh": (LINEAR, -88.0, 88.0, False),
     "sinh": (LINEAR, -88.0, 88.0, False), "tanh": (LINEAR, -10.0, 10.0, False),
     "erf": (LINEAR, -4.0, 4.0, False), "erfc": (LINEAR, -4.0, 9.0, False),
+    "exp2": (LINEAR, -126.0, 127.0, False), "exp10": (LINEAR, -37.0, 38.0, False),
+    "expm1": (LINEAR, -87.0, 88.0, False), "log2": (LOG, 1e-30, 1e30, False),
+    "log1p": (LINEAR, -0.9, 10.0, False),
 }
 
 SIZES = (10**3, 10**6, 10**7)
