@@ -35,7 +35,7 @@ struct exp2_a2 {
 // exp2 level 0 (balanced): exp2(x) = 2^k 2^r, r = x - k C,
 // 2^r = c[0] + ... + c[5] r^5 on |r| <= 1/2 (Sollya fpminimax with
 // c0 = 1 fixed, relative error 9.47e-08).
-// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 1.955 ULP at x = 0xBE748D2E.
+// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 1.960 ULP at x = 0xC087D14C.
 struct exp2_a0 {
     static constexpr float L = 0x1p+0f;  // log2 2
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23
@@ -63,7 +63,7 @@ struct exp2_a0 {
 // exp2 level 1 (accurate): exp2(x) = 2^m 2^(j/4) 2^r with 4m + j = k, the nearest integer to
 // 4x log2(2), 2^r - 1 = r (a[1] + a[2] r + a[3] r^2 + a[4] r^3) on |r| <= (1/2)/4
 // (Sollya fpminimax, relative error 3.23e-09); one rounding at the end.
-// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 0.640 ULP at x = 0xBDD3A4C2.
+// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 0.643 ULP at x = 0x40391BA3.
 struct exp2_a1 {
     static constexpr float L4 = 0x1p+2f;  // 4 log2 2
     static constexpr float S4 = 0x1.8003f8p+23f;  // 1.5 * 2^23 + 4 * 127

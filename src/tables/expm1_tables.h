@@ -9,7 +9,7 @@ namespace vecmath::tables {
 // expm1 level 2 (fast): e^x - 1 = 2^k (e^r - 1) + (2^k - 1), e^r - 1 = r (c[0] + c[1] r + ...
 // + c[3] r^3) on |r| <= ln2/2 (Sollya fpminimax with c0 = 1 fixed, relative
 // error 2.05e-05).
-// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: relative 2^-15.08.
+// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: relative 2^-15.07.
 struct expm1_a2 {
     static constexpr float L = 0x1.715476p+0f;  // log2 e
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23
@@ -35,7 +35,7 @@ struct expm1_a2 {
 // expm1 level 0 (balanced): e^x - 1 = 2^k (e^r - 1) + (2^k - 1), e^r - 1 = r (c[0] + c[1] r + ...
 // + c[5] r^5) on |r| <= ln2/2 (Sollya fpminimax with c0 = 1 fixed, relative
 // error 1.40e-08).
-// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 1.659 ULP at x = 0x3EC455EB.
+// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 1.950 ULP at x = 0x3ECB1C55.
 struct expm1_a0 {
     static constexpr float L = 0x1.715476p+0f;  // log2 e
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23
@@ -64,7 +64,7 @@ struct expm1_a0 {
 // expm1 level 1 (accurate): in double, four lanes at a time: e^x - 1 = 2^k (e^r - 1) + (2^k - 1),
 // r = x - k ln2, e^r - 1 = r + r^2 (p[0] + ... + p[6] r^6) on |r| <= ln2/2 (Sollya
 // fpminimax, relative error 5.21e-12), rounded once to single.
-// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 0.500 ULP at x = 0x34000000.
+// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 0.500 ULP at x = 0xBE78BC7E.
 struct expm1_a1 {
     static constexpr double L = 0x1.71547652b82fep+0;  // log2 e
     static constexpr double S = 0x1.8p+52;  // 1.5 * 2^52
