@@ -109,7 +109,7 @@ struct exp10_special {
     static constexpr double T_den = -0x1.2f703p+5;  // smallest x with a normal result
     static constexpr double H = 0x1p+600;  // H*H overflows
     static constexpr double eps = 0x1p-600;  // eps*eps underflows to +0
-    static constexpr double log2_10 = 0x1.a934f0979a371p+1;
+    static constexpr double log2_base = 0x1.a934f0979a371p+1;
 };
 
 }  // namespace vecmath::tables

@@ -88,6 +88,17 @@ def smallest_single_above(x):
     return next_single(largest_single_not_above(x), 1)
 
 
+def powers_of_two_rows(n, fmt):
+    """Rows j = 0 .. n-1 of (hi, lo), flattened: hi = 2^(j/n) rounded to fmt and the relative
+    remainder lo, so that 2^(j/n) = hi (1 + lo)."""
+    rows = []
+    for j in range(n):
+        exact = mpf(2) ** (mpf(j) / n)
+        hi = fmt(exact)
+        rows += [hi, fmt(exact / mpf(hi) - 1)]
+    return rows
+
+
 def split(value, head_bits, fmt):
     """A head with head_bits significant bits and the tail value - head, both in format fmt."""
     head = fmt(rounded(value, head_bits))

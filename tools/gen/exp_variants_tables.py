@@ -158,7 +158,7 @@ def write_exp10():
                           ("log10(2)/2", "log10(2)/2"), 126 * LOG10_2, t_over, t_under,
                           {2: 3, 0: "table", 1: "table"})
     special = special_block("exp10_special", "exp10", t_over, t_under, t_den)
-    special.scalar("double", "log2_10", double(LOG2_10))
+    special.scalar("double", "log2_base", double(LOG2_10))
     blocks.append(special)
     write_header("src/tables/exp10_tables.h", SCRIPT, blocks, includes=("cstdint", "limits"))
 

@@ -15,7 +15,7 @@ Re-running it reproduces the committed file byte for byte.
 """
 from mpmath import mp, mpf
 
-from common import Block, double, fpminimax, write_header
+from common import Block, double, fpminimax, powers_of_two_rows, write_header
 
 SCRIPT = "tools/gen/scalar_core_tables.py"
 LN2 = mp.log(2)
@@ -30,12 +30,7 @@ exp2.scalar("double", "ln2", double(LN2))
 exp2.coefficients("double", "e", e,
                   f"(e^r - 1 - r)/r^2 on |r| <= ln2/128 (Sollya fpminimax, relative error {e_error:.2e})")
 exp2.note("Rows j = 0..63 of (hi, lo): hi = 2^(j/64) rounded to double, 2^(j/64) = hi (1 + lo).")
-rows = []
-for j in range(64):
-    exact = mpf(2) ** (mpf(j) / 64)
-    hi = double(exact)
-    rows += [hi, double(exact / mpf(hi) - 1)]
-exp2.array("double", "table", rows, per_line=2, align=64)
+exp2.array("double", "table", powers_of_two_rows(64, double), per_line=2, align=64)
 
 log2 = Block("log2_core",
              "The double-precision binary logarithm of the special-value routines, for positive",

@@ -18,52 +18,27 @@
 // mode the lanes beyond T_hi and T_lo are settled in the vector instead.
 #include <immintrin.h>
 
-#include "frame/platform.h"
 #include "frame/traverse.h"
 #include "kernels/common/exp_reduction.h"
 #include "kernels/common/kernel_level.h"
 #include "kernels/common/polynomial.h"
 #include "kernels/common/quiet_range.h"
-#include "kernels/common/scalar.h"
-#include "kernels/common/scalar_core.h"
 #include "kernels/common/vector.h"
+#include "kernels/explog/power_special.h"
 #include "kernels/kernels.h"
 #include "tables/exp10_tables.h"
 
 namespace vecmath {
 namespace {
 
-// 10^x for any single x. x log2(10) is rounded once in double (relative 2^-53, absolute below
-// 2^-45 for the |x| < 46 that reach the core), far below what the single result can show.
-int32_t exp10_special(const float* in, float* out) {
-    using K = tables::exp10_special;
-    const float x = *in;
-    if (is_non_finite(x)) {
-        *out = bits(x) == kMinusInfinity ? 0.0f : x * x;  // +0, or +inf, or the NaN quieted
-        return kStatusOk;
-    }
-    const double d = x;
-    if (d > K::T_over) {
-        *out = static_cast<float>(platform::opaque(K::H) * platform::opaque(K::H));
-        return kStatusOverflow;
-    }
-    if (d < K::T_under) {
-        *out = static_cast<float>(platform::opaque(K::eps) * platform::opaque(K::eps));
-        return kStatusUnderflow;
-    }
-    *out = static_cast<float>(exp2_double(d * K::log2_10));
-    if (d >= K::T_den) return kStatusOk;
-    // 10^x is never a float here: a tiny inexact result, even where the rounding is exact.
-    platform::opaque(platform::opaque(K::eps) * K::eps);
-    return kStatusUnderflow;
-}
-
 template <class K, uint32_t Level, int32_t StridedBlock>
 struct Exp10Frame : KernelLevel<Function::exp10, Level, 32, StridedBlock> {
     static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
         return settle_quiet_range<K>(mode, x, y, lanes);
     }
-    static int32_t special_value(const float* in, float* out) { return exp10_special(in, out); }
+    static int32_t special_value(const float* in, float* out) {
+        return power_special<tables::exp10_special>(in, out);
+    }
 };
 
 template <class K, uint32_t Level, int32_t StridedBlock>

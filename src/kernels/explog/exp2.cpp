@@ -18,53 +18,27 @@
 // vector instead.
 #include <immintrin.h>
 
-#include "frame/platform.h"
 #include "frame/traverse.h"
 #include "kernels/common/exp_reduction.h"
 #include "kernels/common/kernel_level.h"
 #include "kernels/common/polynomial.h"
 #include "kernels/common/quiet_range.h"
-#include "kernels/common/scalar.h"
-#include "kernels/common/scalar_core.h"
 #include "kernels/common/vector.h"
+#include "kernels/explog/power_special.h"
 #include "kernels/kernels.h"
 #include "tables/exp2_tables.h"
 
 namespace vecmath {
 namespace {
 
-// 2^x for any single x, through the double core; the same for every level.
-int32_t exp2_special(const float* in, float* out) {
-    using K = tables::exp2_special;
-    const float x = *in;
-    if (is_non_finite(x)) {
-        *out = bits(x) == kMinusInfinity ? 0.0f : x * x;  // +0, or +inf, or the NaN quieted
-        return kStatusOk;
-    }
-    const double d = x;
-    if (d > K::T_over) {
-        *out = static_cast<float>(platform::opaque(K::H) * platform::opaque(K::H));
-        return kStatusOverflow;
-    }
-    if (d < K::T_under) {
-        *out = static_cast<float>(platform::opaque(K::eps) * platform::opaque(K::eps));
-        return kStatusUnderflow;
-    }
-    *out = static_cast<float>(exp2_double(d));
-    // A subnormal result is exact at the integers, a float like any other: no status and no
-    // flag. Elsewhere 2^x is irrational and the result a tiny inexact one, even where the
-    // rounding happens to be exact.
-    if (d >= K::T_den || d == std::nearbyint(d)) return kStatusOk;
-    platform::opaque(platform::opaque(K::eps) * K::eps);
-    return kStatusUnderflow;
-}
-
 template <class K, uint32_t Level, int32_t StridedBlock>
 struct Exp2Frame : KernelLevel<Function::exp2, Level, 32, StridedBlock> {
     static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
         return settle_quiet_range<K>(mode, x, y, lanes);
     }
-    static int32_t special_value(const float* in, float* out) { return exp2_special(in, out); }
+    static int32_t special_value(const float* in, float* out) {
+        return power_special<tables::exp2_special>(in, out);
+    }
 };
 
 template <class K, uint32_t Level, int32_t StridedBlock>
