@@ -62,22 +62,21 @@ struct expm1_a0 {
 };
 
 // expm1 level 1 (accurate): in double, four lanes at a time: e^x - 1 = 2^k (e^r - 1) + (2^k - 1),
-// r = x - k ln2, e^r - 1 = r + r^2 (p[0] + ... + p[6] r^6) on |r| <= ln2/2 (Sollya
-// fpminimax, relative error 5.21e-12), rounded once to single.
-// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 0.500 ULP at x = 0xBE78BC7E.
+// r = x - k ln2, e^r - 1 = r + r^2 (p[0] + ... + p[5] r^5) on |r| <= ln2/2 (Sollya
+// fpminimax, relative error 2.39e-10), rounded once to single.
+// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 0.504 ULP at x = 0x3EC09C48.
 struct expm1_a1 {
     static constexpr double L = 0x1.71547652b82fep+0;  // log2 e
     static constexpr double S = 0x1.8p+52;  // 1.5 * 2^52
     static constexpr double C = 0x1.62e42fefa39efp-1;  // ln 2
     // (e^r - 1 - r)/r^2; p[i] multiplies the i-th power
-    static constexpr double p[7] = {
-        0x1.0000000017112p-1,
-        0x1.555555734bfa8p-3,
-        0x1.555554f385a68p-5,
-        0x1.1110b22aef03ep-7,
-        0x1.6c1766b066269p-10,
-        0x1.a16f536ce2186p-13,
-        0x1.a003a89fad0edp-16,
+    static constexpr double p[6] = {
+        0x1.00000025e9e27p-1,
+        0x1.555554ef9eed7p-3,
+        0x1.5554b13fd0d68p-5,
+        0x1.1111895a856f1p-7,
+        0x1.6d71e5815f5fbp-10,
+        0x1.a032bd7f6163fp-13,
     };
     // Vector lanes: 2^-25 <= |x| <= 126 ln2 rounded down, as patterns of |x|: below,
     // the result is x itself (and zeros keep their sign); beyond, k leaves [-126, 126].

@@ -11,7 +11,7 @@ is the double core of scalar_core_tables.py).
   exp10_a0, exp10_a1   the same table and 10^r - 1 = r (a[1] + ... + a[4] r^3) on |r| <= log10(2)/8
   expm1_a2, expm1_a0   e^r - 1 = r (c[0] + c[1] r + ...) on |r| <= ln2/2 with 4 and 6 single
                        coefficients (c0 = 1 fixed)
-  expm1_a1             (e^r - 1 - r)/r^2 on |r| <= ln2/2 in double, 7 coefficients
+  expm1_a1             (e^r - 1 - r)/r^2 on |r| <= ln2/2 in double, 6 coefficients
 
 All polynomials from Sollya's fpminimax in relative error; thresholds, splits and tables from
 mpmath at 300 bits, each rounded once to its format.
@@ -183,10 +183,10 @@ def write_expm1():
             b.scalar("float", "C2", c2)
         b.coefficients("float", "c", [1.0] + c, "(e^r - 1)/r")
         blocks.append(b)
-    p, error = fpminimax("expm1(x)", [2, 3, 4, 5, 6, 7, 8], "D", "-log(2)/2", "log(2)/2", fixed="x")
+    p, error = fpminimax("expm1(x)", [2, 3, 4, 5, 6, 7], "D", "-log(2)/2", "log(2)/2", fixed="x")
     b = Block("expm1_a1", *level_heading(
         "expm1", 1, "in double, four lanes at a time: e^x - 1 = 2^k (e^r - 1) + (2^k - 1),",
-        "r = x - k ln2, e^r - 1 = r + r^2 (p[0] + ... + p[6] r^6) on |r| <= ln2/2 (Sollya",
+        "r = x - k ln2, e^r - 1 = r + r^2 (p[0] + ... + p[5] r^5) on |r| <= ln2/2 (Sollya",
         f"fpminimax, relative error {error:.2e}), rounded once to single."))
     b.scalar("double", "L", double(1 / LN2), "log2 e")
     b.scalar("double", "S", double(mpf(3) * 2 ** 51), "1.5 * 2^52")

@@ -10,7 +10,7 @@
 //   level 2   single, r = x - k C, e^r - 1 = r (1 + c1 r + c2 r^2 + c3 r^3)
 //   level 0   single, r = (x - k C1) - k C2, a polynomial of degree 6
 //   level 1   double, four lanes at a time: r = x - k ln2, e^r - 1 = r + r^2 P(r) with P of
-//             degree 6, both terms combined in one fused multiply-add and rounded once to single
+//             degree 5, both terms combined in one fused multiply-add and rounded once to single
 //
 // The vector formulas serve 2^-25 <= |x| <= 126 ln2. Below, e^x - 1 rounds to x itself (zeros
 // keep their sign); beyond, the result overflows or is -1 to single precision. Those lanes go to
