@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kernels/kernels.h"
@@ -34,7 +35,7 @@ struct Function {
      LEVELS(fn##_f32, _special), fn##_status, lo, hi}
 
 double exp2_reference(double x) { return std::exp2(x); }
-double exp10_reference(double x) { return ::exp10(x); }
+double exp10_reference(double x) { return std::pow(10.0, x); }
 double expm1_reference(double x) { return std::expm1(x); }
 double log2_reference(double x) { return std::log2(x); }
 double log1p_reference(double x) { return std::log1p(x); }
