@@ -97,7 +97,6 @@ struct expm1_special {
     // e^x - 1 from the double exponential where |x| >= small, where the subtraction
     // costs at most 2^-8 of its relative accuracy; below, the core's own e^r - 1.
     static constexpr double small = 0x1p-8;
-    static constexpr double tiny = 0x1p-25;
     static constexpr double T_far = -0x1p+7;  // below, e^x - 1 is -1 + (below 2^-184)
     static constexpr double log2_e = 0x1.71547652b82fep+0;
     static constexpr double one = 0x1p+0;

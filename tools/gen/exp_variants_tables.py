@@ -203,7 +203,6 @@ def write_expm1():
     special.note("e^x - 1 from the double exponential where |x| >= small, where the subtraction",
                  "costs at most 2^-8 of its relative accuracy; below, the core's own e^r - 1.")
     special.scalar("double", "small", 2.0 ** -8)
-    special.scalar("double", "tiny", 2.0 ** -25)
     special.scalar("double", "T_far", -(2.0 ** 7), "below, e^x - 1 is -1 + (below 2^-184)")
     special.scalar("double", "log2_e", double(1 / LN2))
     special.scalar("double", "one", 1.0)

@@ -12,10 +12,9 @@
 // keeps (its error before the last rounding is far below half an ulp).
 //
 // The vector formulas serve -126 log10(2) <= x <= 127.25 log10(2), where k runs from -126 (the
-// result stays normal) to 127 (it stays finite). The other lanes go to one double-precision routine for every level, a complete
-// exponential to base ten: 2^(x log2(10)) by the double core, with overflow beyond T_over,
-// subnormal results (status underflow) from T_den down and +0 below T_under. Under quiet range
-// mode the lanes beyond T_hi and T_lo are settled in the vector instead.
+// result stays normal) to 127 (it stays finite). The other lanes go to the double-precision
+// routine of power_special.h, one for every level. Under quiet range mode the lanes beyond T_hi
+// and T_lo are settled in the vector instead.
 #include <immintrin.h>
 
 #include "frame/traverse.h"

@@ -11,11 +11,9 @@
 //
 // The vector formulas serve -126 <= x <= 127.25, where k runs from -126 (with r >= 0: the result
 // stays normal) to 127 (with 2^r < 2^(1/2): the result stays finite), and at level 1 also
-// |x| >= 2^-100 (for the tiniest normal x, r a1 would be subnormal). The other lanes
-// go to one double-precision routine for every level, which is a complete binary exponential:
-// overflow beyond T_over, subnormal results (status underflow, except the exact powers of two)
-// from T_den down, +0 below T_under. Under quiet range mode the lanes beyond T_hi and T_lo are settled in the
-// vector instead.
+// |x| >= 2^-100 (for the tiniest normal x, r a1 would be subnormal). The other lanes go to the
+// double-precision routine of power_special.h, one for every level. Under quiet range mode the
+// lanes beyond T_hi and T_lo are settled in the vector instead.
 #include <immintrin.h>
 
 #include "frame/traverse.h"

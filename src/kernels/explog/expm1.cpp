@@ -61,9 +61,7 @@ int32_t expm1_special(const float* in, float* out) {
         *out = static_cast<float>(expm1_near_zero(d));
         // A subnormal x is its own result to double precision: the conversion is exact, but
         // e^x - 1 is not a float and the result is tiny.
-        if (std::fabs(d) < K::tiny && (bits(x) & 0x7F800000u) == 0) {
-            platform::opaque(platform::opaque(K::eps) * K::eps);
-        }
+        if ((bits(x) & 0x7F800000u) == 0) platform::opaque(platform::opaque(K::eps) * K::eps);
         return kStatusOk;
     }
     *out = static_cast<float>(exp2_double(d * K::log2_e) - K::one);
@@ -74,7 +72,7 @@ template <class K, uint32_t Level, int32_t StridedBlock>
 struct Expm1Frame : KernelLevel<Function::expm1, Level, 32, StridedBlock> {
     // |x| outside [2^-25, 126 ln2] (zeros, infinities and NaNs included), on the pattern of |x|.
     static __m256 special(__m256 x) {
-        return _mm256_xor_ps(pattern_in_range(magnitude(x), K::tiny, K::bound), as_float(splat(-1)));
+        return pattern_outside(magnitude(x), K::tiny, K::bound);
     }
     static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
         return settle_quiet_range<K>(mode, x, y, lanes);
