@@ -63,7 +63,8 @@ struct exp2_a0 {
 // exp2 level 1 (accurate): exp2(x) = 2^m 2^(j/4) 2^r with 4m + j = k, the nearest integer to
 // 4x log2(2), 2^r - 1 = r (a[1] + a[2] r + a[3] r^2 + a[4] r^3) on |r| <= (1/2)/4
 // (Sollya fpminimax, relative error 3.23e-09); one rounding at the end.
-// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 0.643 ULP at x = 0x40391BA3.
+// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
+// 0.655 ULP at x = 0xBDFEC7F2.
 struct exp2_a1 {
     static constexpr float L4 = 0x1p+2f;  // 4 log2 2
     static constexpr float S4 = 0x1.8003f8p+23f;  // 1.5 * 2^23 + 4 * 127

@@ -45,7 +45,8 @@ struct log2_a0 {
 
 // log2 level 1 (accurate): log2 x = E + f (Lh + Ll) + f^2 (q[0] + ... + q[8] f^8) on |f| <= 1/3 (Sollya
 // fpminimax with f/ln2 fixed, relative error 5.19e-09); E + f Lh is carried exactly.
-// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 0.863 ULP at x = 0x3FAF51F6.
+// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
+// 0.956 ULP at x = 0x3FAE157F.
 struct log2_a1 {
     static constexpr int32_t split = 0x3F2AAAAB;  // 2/3 rounded up
     static constexpr int32_t mantissa_mask = 0x007FFFFF;

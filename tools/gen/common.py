@@ -203,16 +203,27 @@ class Block:
         return "\n".join(self.lines + [f"struct {self.name} {{"] + self.members + ["};", ""])
 
 
-def measured(function, level):
-    """Where the level's worst error was measured (the committed sweep), and the figure."""
-    path = ROOT / "docs" / "data" / "accuracy" / f"{function}.json"
+def level_variant(path, function, level):
+    """The run in `path` and its variant of the function's level, or None."""
     if not path.exists():
-        return "not measured yet", "-"
+        return None
     run = json.loads(path.read_text())
     entry = next(f for f in run["functions"] if f["name"] == function)
-    variant = next((v for v in entry["variants"] if v["level"] == level), None)
-    if variant is None:
+    variant = next((v for v in entry["variants"] if v.get("level") == level), None)
+    return None if variant is None else (run, variant)
+
+
+def measured(function, level):
+    """Where the level's worst error was measured (the committed sweep), and the figure: an
+    exhaustive sweep of the level alone (docs/data/accuracy-by-level/, vecmath-ulp --level) where
+    there is one, the function's run (docs/data/accuracy/) otherwise."""
+    data = ROOT / "docs" / "data"
+    alone = level_variant(data / "accuracy-by-level" / f"{function}.json", function, level)
+    found = alone if alone and alone[0]["mode"] == "exhaustive" else \
+        level_variant(data / "accuracy" / f"{function}.json", function, level)
+    if found is None:
         return "not measured yet", "-"
+    run, variant = found
     scope = "all 2^32 inputs" if run["mode"] == "exhaustive" else "a sample"
     ulp = float(variant["max_ulp"])
     worst = f"{ulp:.3f} ULP at x = {variant['worst_input_bits']}"
