@@ -14,7 +14,7 @@ extern "C" {
 
 /* Record k holds the kernels of levels 0, 1, 2 in words 0, 1, 2 (words 3 and 4 are reserved).
  * Records 0..231 are unit-stride forms, record VECMATH_STRIDED_BASE + k is the strided form of
- * record k; records 0 to 29 are the named functions of vecmath.h in the order of their
+ * record k; records 0 to 34 are the named functions of vecmath.h in the order of their
  * declarations. */
 typedef struct vecmath_entry_record {
     void* word[5];
@@ -24,12 +24,13 @@ typedef struct vecmath_entry_record {
 #define VECMATH_ENTRY_POINT_COUNT 1320
 #define VECMATH_STRIDED_BASE 232
 /* The named functions: records 0 to VECMATH_FUNCTION_COUNT - 1. */
-#define VECMATH_FUNCTION_COUNT 30
+#define VECMATH_FUNCTION_COUNT 35
 /* The named functions in record order, as an X-macro: X(fn) for each. */
 #define VECMATH_FUNCTIONS(X) \
     X(ceil) X(floor) X(frac) X(nearbyint) X(rint) X(round) X(trunc) X(maskadd) X(inv) X(sqrt) \
     X(invsqrt) X(cbrt) X(invcbrt) X(exp) X(ln) X(log10) X(cos) X(sin) X(tan) X(acos) X(acosh) \
-    X(asin) X(asinh) X(atan) X(atanh) X(cosh) X(sinh) X(tanh) X(erf) X(erfc)
+    X(asin) X(asinh) X(atan) X(atanh) X(cosh) X(sinh) X(tanh) X(erf) X(erfc) X(exp2) X(exp10) \
+    X(expm1) X(log2) X(log1p)
 
 /* Address of entry point j (record j / 3, level j % 3); NULL for j >= 1320. */
 VECMATH_API void* vecmath_entry_point(uint32_t j);
@@ -44,21 +45,6 @@ typedef struct vecmath_value16 {
     uint64_t bits[2];
 } vecmath_value16;
 
-VECMATH_API void vecmath_record030_a0(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record030_a1(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record030_a2(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record031_a0(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record031_a1(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record031_a2(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record032_a0(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record032_a1(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record032_a2(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record033_a0(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record033_a1(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record033_a2(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record034_a0(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record034_a1(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record034_a2(uint32_t n, const float* a, float* r);
 VECMATH_API void vecmath_record035_a0(uint32_t n, const float* a, float* r);
 VECMATH_API void vecmath_record035_a1(uint32_t n, const float* a, float* r);
 VECMATH_API void vecmath_record035_a2(uint32_t n, const float* a, float* r);
@@ -650,21 +636,6 @@ VECMATH_API void vecmath_record230_a2(uint32_t n, const float* a, int32_t inca, 
 VECMATH_API void vecmath_record231_a0(uint32_t n, const float* a, int32_t inca, float* r, int32_t incr);
 VECMATH_API void vecmath_record231_a1(uint32_t n, const float* a, int32_t inca, float* r, int32_t incr);
 VECMATH_API void vecmath_record231_a2(uint32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record262_a0(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record262_a1(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record262_a2(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record263_a0(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record263_a1(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record263_a2(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record264_a0(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record264_a1(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record264_a2(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record265_a0(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record265_a1(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record265_a2(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record266_a0(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record266_a1(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record266_a2(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
 VECMATH_API void vecmath_record267_a0(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
 VECMATH_API void vecmath_record267_a1(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
 VECMATH_API void vecmath_record267_a2(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);

@@ -43,7 +43,9 @@ NUMPY = {
     "exp": np.exp, "ln": np.log, "log10": np.log10, "cos": np.cos, "sin": np.sin, "tan": np.tan,
     "acos": np.arccos, "acosh": np.arccosh, "asin": np.arcsin, "asinh": np.arcsinh,
     "atan": np.arctan, "atanh": np.arctanh, "cosh": np.cosh, "sinh": np.sinh, "tanh": np.tanh,
+    "exp2": np.exp2, "expm1": np.expm1, "log2": np.log2, "log1p": np.log1p,
 }
+
 
 def registry():
     """The library's registry of functions (src/registry.py): domains and numexpr forms."""

@@ -53,7 +53,7 @@ int main(void) {
     check(vecmath_clear_status() == VECMATH_STATUS_DOMAIN_MASK, "sqrt(-1) sets the domain bit");
 
     vecmath_set_report_handler(count_report, NULL);
-    vecmath_record030_a1(5, in, out);
+    vecmath_record035_a1(5, in, out);
     check(vecmath_status() == VECMATH_STATUS_UNAVAILABLE_MASK, "unavailable record reported");
     check(vecmath_clear_status() != 0 && vecmath_status() == 0, "status cleared");
     check(reports == 0, "an unavailable record makes no element report");

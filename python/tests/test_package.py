@@ -26,7 +26,10 @@ def test_help_is_the_function_s_at_its_level(key):
     ufunc = vecmath.ufuncs[key]
     doc = ufunc.__doc__
     assert f"at the {level} level" in doc and f"vecmath.{ufunc.__name__}(np.float32([" in doc
-    assert "Domain:" in doc and ("over all 2^32 inputs" in doc or "Exact" in doc)
+    # The accuracy: measured over all inputs, exact, or (for a function whose sweep has not been
+    # taken yet) said to be unmeasured, never silent.
+    measured = ("over all 2^32 inputs", "Exact", "Not measured over all inputs yet")
+    assert "Domain:" in doc and any(m in doc for m in measured)
 
 
 def test_dask_chunks_are_computed_by_the_library():

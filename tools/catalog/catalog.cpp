@@ -116,6 +116,17 @@ bool power_of_ten(float x) {
     return false;
 }
 
+// 2^x is a float exactly at the integers x (within the range; beyond it the result is 0 or inf).
+bool exp2_exact(float x) { return std::isfinite(x) && std::trunc(x) == x && x >= -149.0f && x <= 127.0f; }
+// 10^x for x = 0 ... 10 (10^10 = 2^10 * 5^10 is the last float power); at any other float 10^x is
+// irrational (x non-integral) or not a float.
+bool exp10_exact(float x) { return std::trunc(x) == x && x >= 0.0f && x <= 10.0f; }
+// log2 x is a float (an integer) exactly at the powers of two.
+bool log2_exact(float x) {
+    int e;
+    return x > 0.0f && power_of_two(x, &e);
+}
+
 // ---- Expected statuses --------------------------------------------------------------------------
 
 int no_status(float) { return VECMATH_STATUS_OK; }
@@ -141,6 +152,23 @@ int exp_status(float x) {
     if (std::isinf(y)) return VECMATH_STATUS_OVERFLOW;
     if (y < FLT_MIN) return VECMATH_STATUS_UNDERFLOW;
     return VECMATH_STATUS_OK;
+}
+// 10^x through pow: glibc's exp10 is a GNU extension.
+double ten_to_the(double x) { return std::pow(10.0, x); }
+// exp2 and exp10 report as the exponential does, except where the result is exact (2^-127 ...
+// 2^-149 are floats like any other).
+template <double (*f)(double), bool (*exact)(float)>
+int exponential_status(float x) {
+    if (!std::isfinite(x)) return VECMATH_STATUS_OK;
+    const float y = static_cast<float>(f(static_cast<double>(x)));
+    if (std::isinf(y)) return VECMATH_STATUS_OVERFLOW;
+    if (y < FLT_MIN && !exact(x)) return VECMATH_STATUS_UNDERFLOW;
+    return VECMATH_STATUS_OK;
+}
+// ln(1 + x): a pole at -1, the domain ends there.
+int log1p_status(float x) {
+    if (x == -1.0f) return VECMATH_STATUS_SINGULARITY;
+    return x < -1.0f ? VECMATH_STATUS_DOMAIN : VECMATH_STATUS_OK;
 }
 // erfc reports the finite arguments whose result rounds to +0 (erfc(x) <= 2^-150 from x = XHI on).
 int erfc_status(float x) {
@@ -184,6 +212,32 @@ std::vector<float> log10_thresholds() {
     float power = 1.0f;
     for (int k = 0; k <= 10; ++k, power *= 10.0f) t.push_back(power);
     return t;
+}
+
+// Where exp2 changes: the vector bound 126 of every level, overflow (128), the first subnormal
+// result (-126), the last non-zero one (-149, and -150 where the result rounds to zero), and the
+// accurate level's lower bound 2^-100.
+std::vector<float> exp2_thresholds() {
+    return {0.0f, 126.0f, -126.0f, 128.0f, 0x1.fffffep6f, -149.0f, -150.0f, 0x1p-100f, -0x1p-100f};
+}
+// The powers of ten that are floats, the vector bound 126 log10(2), overflow, the first
+// subnormal and the first zero result.
+std::vector<float> exp10_thresholds() {
+    const float denorm_min = std::numeric_limits<float>::denorm_min();
+    std::vector<float> t = {126 * std::log10(2.0f), -126 * std::log10(2.0f), std::log10(FLT_MAX),
+                            std::log10(FLT_MIN), std::log10(denorm_min),
+                            std::log10(denorm_min) - 0.5f * std::log10(2.0f)};
+    for (int k = 0; k <= 10; ++k) t.push_back(static_cast<float>(k));
+    return t;
+}
+// The vector lanes 2^-25 <= |x| <= 126 ln2, overflow (88.72284) and where the result rounds to -1.
+std::vector<float> expm1_thresholds() {
+    return with_negatives({0x1p-25f, std::bit_cast<float>(0x42AEAC4Fu), std::log(FLT_MAX), 25 * std::log(2.0f)});
+}
+std::vector<float> log2_thresholds() { return {1.0f, 2.0f, 0.5f, FLT_MIN, FLT_MAX}; }
+// The pole, the vector lanes 2^-25 <= |x| and x <= 2^126, and where 1 + x is exact (|x| < 2^-24).
+std::vector<float> log1p_thresholds() {
+    return {-1.0f, 0.0f, 0x1p-25f, -0x1p-25f, 0x1p-24f, -0x1p-24f, 0x1p126f, 1.0f, -0.5f};
 }
 
 // Where the trigonometric kernels change path: below 2^-12 the sine and tangent are x itself;

@@ -60,6 +60,45 @@ def single_from_bits(b):
     return struct.unpack("<f", struct.pack("<I", b))[0]
 
 
+def next_single(f, direction):
+    """The neighbour of the single f toward +inf (direction 1) or -inf (direction -1)."""
+    b = single_bits(f)
+    if f == 0:
+        return single_from_bits(1 if direction > 0 else 0x80000001)
+    toward_larger_magnitude = (f > 0) == (direction > 0)
+    return single_from_bits(b + 1 if toward_larger_magnitude else b - 1)
+
+
+def largest_single_below(x):
+    """The largest single f with f < x."""
+    f = single(x)
+    while mpf(f) >= x:
+        f = next_single(f, -1)
+    while mpf(next_single(f, 1)) < x:
+        f = next_single(f, 1)
+    return f
+
+
+def largest_single_not_above(x):
+    f = largest_single_below(x)
+    return next_single(f, 1) if mpf(next_single(f, 1)) == x else f
+
+
+def smallest_single_above(x):
+    return next_single(largest_single_not_above(x), 1)
+
+
+def powers_of_two_rows(n, fmt):
+    """Rows j = 0 .. n-1 of (hi, lo), flattened: hi = 2^(j/n) rounded to fmt and the relative
+    remainder lo, so that 2^(j/n) = hi (1 + lo)."""
+    rows = []
+    for j in range(n):
+        exact = mpf(2) ** (mpf(j) / n)
+        hi = fmt(exact)
+        rows += [hi, fmt(exact / mpf(hi) - 1)]
+    return rows
+
+
 def split(value, head_bits, fmt):
     """A head with head_bits significant bits and the tail value - head, both in format fmt."""
     head = fmt(rounded(value, head_bits))
@@ -164,16 +203,27 @@ class Block:
         return "\n".join(self.lines + [f"struct {self.name} {{"] + self.members + ["};", ""])
 
 
-def measured(function, level):
-    """Where the level's worst error was measured (the committed sweep), and the figure."""
-    path = ROOT / "docs" / "data" / "accuracy" / f"{function}.json"
+def level_variant(path, function, level):
+    """The run in `path` and its variant of the function's level, or None."""
     if not path.exists():
-        return "not measured yet", "-"
+        return None
     run = json.loads(path.read_text())
     entry = next(f for f in run["functions"] if f["name"] == function)
-    variant = next((v for v in entry["variants"] if v["level"] == level), None)
-    if variant is None:
+    variant = next((v for v in entry["variants"] if v.get("level") == level), None)
+    return None if variant is None else (run, variant)
+
+
+def measured(function, level):
+    """Where the level's worst error was measured (the committed sweep), and the figure: an
+    exhaustive sweep of the level alone (docs/data/accuracy-by-level/, vecmath-ulp --level) where
+    there is one, the function's run (docs/data/accuracy/) otherwise."""
+    data = ROOT / "docs" / "data"
+    alone = level_variant(data / "accuracy-by-level" / f"{function}.json", function, level)
+    found = alone if alone and alone[0]["mode"] == "exhaustive" else \
+        level_variant(data / "accuracy" / f"{function}.json", function, level)
+    if found is None:
         return "not measured yet", "-"
+    run, variant = found
     scope = "all 2^32 inputs" if run["mode"] == "exhaustive" else "a sample"
     ulp = float(variant["max_ulp"])
     worst = f"{ulp:.3f} ULP at x = {variant['worst_input_bits']}"

@@ -15,40 +15,13 @@ Re-running it reproduces the committed file byte for byte.
 """
 from mpmath import mp, mpf
 
-from common import (Block, double, f32, fpminimax, head_bits_for, level_heading, single,
-                    single_bits, single_from_bits, split, write_header)
+from common import (Block, double, f32, fpminimax, head_bits_for, largest_single_below,
+                    largest_single_not_above, level_heading, next_single, powers_of_two_rows,
+                    single, single_bits, smallest_single_above, split, write_header)
 
 SCRIPT = "tools/gen/exp_tables.py"
 LN2 = mp.log(2)
 LOG2E = 1 / LN2
-
-
-def next_single(f, direction):
-    """The neighbour of the single f toward +inf (direction 1) or -inf (direction -1)."""
-    b = single_bits(f)
-    if f == 0:
-        return single_from_bits(1 if direction > 0 else 0x80000001)
-    toward_larger_magnitude = (f > 0) == (direction > 0)
-    return single_from_bits(b + 1 if toward_larger_magnitude else b - 1)
-
-
-def largest_single_below(x):
-    """The largest single f with f < x."""
-    f = single(x)
-    while mpf(f) >= x:
-        f = next_single(f, -1)
-    while mpf(next_single(f, 1)) < x:
-        f = next_single(f, 1)
-    return f
-
-
-def largest_single_not_above(x):
-    f = largest_single_below(x)
-    return next_single(f, 1) if mpf(next_single(f, 1)) == x else f
-
-
-def smallest_single_above(x):
-    return next_single(largest_single_not_above(x), 1)
 
 
 # ---- range thresholds of single-precision results ---------------------------------------------
@@ -184,11 +157,6 @@ a1.note("Splits a sum into a head of 53 - 27 = 26 bits and the rest (Sigma + Sig
 a1.scalar("double", "K", 2.0 ** 27)
 a1.scalar("double", "two_m60", 2.0 ** -60)
 a1.note("Rows j = 0..63 of (hi, lo): hi = 2^(j/64) rounded to double, 2^(j/64) = hi (1 + lo).")
-rows = []
-for j in range(64):
-    exact = mpf(2) ** (mpf(j) / 64)
-    hi = double(exact)
-    rows += [hi, double(exact / mpf(hi) - 1)]
-a1.array("double", "scalar_table", rows, per_line=2, align=64)
+a1.array("double", "scalar_table", powers_of_two_rows(64, double), per_line=2, align=64)
 
 write_header("src/tables/exp_tables.h", SCRIPT, [a2, a0, a1], includes=("cstdint", "limits"))

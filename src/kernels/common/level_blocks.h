@@ -12,7 +12,7 @@ struct Blocks {
     int32_t strided;
 };
 
-inline constexpr Blocks kLevelBlocks[30][3] = {
+inline constexpr Blocks kLevelBlocks[35][3] = {
     {{.unit = 32, .strided = 2}, {.unit = 32, .strided = 2}, {.unit = 32, .strided = 2}},  // ceil
     {{.unit = 32, .strided = 2}, {.unit = 32, .strided = 2}, {.unit = 32, .strided = 2}},  // floor
     {{.unit = 16, .strided = 16}, {.unit = 16, .strided = 16}, {.unit = 16, .strided = 16}},  // frac
@@ -43,6 +43,11 @@ inline constexpr Blocks kLevelBlocks[30][3] = {
     {{.unit = 32, .strided = 32}, {.unit = 16, .strided = 16}, {.unit = 32, .strided = 32}},  // tanh
     {{.unit = 16, .strided = 32}, {.unit = 32, .strided = 32}, {.unit = 16, .strided = 8}},  // erf
     {{.unit = 16, .strided = 32}, {.unit = 16, .strided = 32}, {.unit = 16, .strided = 32}},  // erfc
+    {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // exp2
+    {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // exp10
+    {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // expm1
+    {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // log2
+    {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // log1p
 };
 
 }  // namespace vecmath

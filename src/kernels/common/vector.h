@@ -85,6 +85,18 @@ inline __m256 pattern_in_range(__m256 x, int32_t lo, int32_t hi) {
     return as_float(_mm256_cmpgt_epi32(splat((hi - lo + 1) ^ kSignBit), moved));
 }
 
+// The complement, in as many operations.
+inline __m256 pattern_outside(__m256 x, int32_t lo, int32_t hi) {
+    const __m256i moved = _mm256_sub_epi32(as_int(x), splat(lo ^ kSignBit));
+    return as_float(_mm256_cmpgt_epi32(moved, splat((hi - lo) ^ kSignBit)));
+}
+
+// All-ones in the lanes where x lies outside [lo, hi] or is NaN: two comparisons, the lower one
+// unordered.
+inline __m256 outside_interval(__m256 x, float lo, float hi) {
+    return _mm256_or_ps(_mm256_cmp_ps(x, splat(lo), _CMP_NGE_UQ), _mm256_cmp_ps(x, splat(hi), _CMP_GT_OQ));
+}
+
 // The lanes of `if_set` where `mask` is all ones, those of `if_clear` elsewhere: one blend. Each
 // blend gets its own opaque copy of the mask: GCC 12 rewrites a mask that several blends share
 // into a fresh integer comparison (mask < 0), one instruction more per mask.

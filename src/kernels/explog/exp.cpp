@@ -20,6 +20,7 @@
 #include "kernels/common/exp_reduction.h"
 #include "kernels/common/kernel_level.h"
 #include "kernels/common/polynomial.h"
+#include "kernels/common/quiet_range.h"
 #include "kernels/common/scalar.h"
 #include "kernels/common/vector.h"
 #include "kernels/kernels.h"
@@ -36,24 +37,6 @@ using tables::exp_a2;
 // +inf stays +inf, all without a status. -inf is told by its pattern: an ordered comparison
 // would raise invalid on a quiet NaN.
 inline float non_finite_exp(float x) { return bits(x) == kMinusInfinity ? 0.0f : x * x; }
-
-// Quiet range mode: lanes above T_hi get V and lanes below T_lo get +0 in the vector, without
-// any status; NaNs (in neither comparison) and the lanes between the vector bound and the
-// thresholds stay for the scalar routine. Returns the special lanes left.
-template <class K>
-inline uint32_t settle_quiet_range(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
-    if ((mode & VECMATH_MODE_ERRMODE_MASK) != VECMATH_MODE_QUIET_RANGE) return lanes;
-    const __m256 above = compare_quiet<_CMP_GT_OQ>(x, splat(K::T_hi));
-    const __m256 below = compare_quiet<_CMP_LT_OQ>(x, splat(K::T_lo));
-    y = _mm256_andnot_ps(below, _mm256_blendv_ps(y, splat(K::V), above));
-    return lanes & ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_or_ps(above, below)));
-}
-
-// The vector formula computes e^0 in the special lanes, whose results come from the scalar
-// routine or the quiet range settlement. On the arguments themselves it would raise flags that
-// their exact results do not have: invalid from inf - inf for e^+inf and e^-inf, overflow from
-// x log2 e for e^-huge. The test that selects them is the one the frame makes, computed once.
-inline __m256 ordinary_lanes_only(__m256 x, __m256 special) { return _mm256_andnot_ps(special, x); }
 
 // ---- levels 2 and 0 ------------------------------------------------------------------------
 
@@ -131,25 +114,14 @@ struct ExpLevel0 : SinglePrecisionLevel<exp_a0, Level::balanced> {
 // ---- level 1 -------------------------------------------------------------------------------
 
 struct ExpLevel1 : KernelLevel<Function::exp, Level::accurate> {
-    // bits(u) = bits(S4) + k: j = k mod 4 in bits 0-1, which is all the in-lane permutation
-    // reads of its index, and 127 + m in bits 2-10, which the shift by 21 moves into the
-    // exponent field. t = 2^m hi is exact; hi (1 + lo) (1 + r + ...) = t (1 + q) to about 2^-28
-    // before the one rounding of the last fused multiply-add.
     static __m256 eval(__m256 x) {
         using K = exp_a1;
         const ExpReduction e =
             reduce_exp(ordinary_lanes_only(x, special(x)), K::L4, K::S4, K::C1, K::C2);
-        const __m256i index = as_int(e.u);
-        const __m256 hi = _mm256_permutevar_ps(_mm256_load_ps(K::vector_table[0]), index);
-        const __m256 lo = _mm256_permutevar_ps(_mm256_load_ps(K::vector_table[1]), index);
-        const __m256 two_to_m =
-            as_float(_mm256_and_si256(_mm256_slli_epi32(index, 21), splat(kExponentField)));
-        // q = r (1 + r P(r)) + lo: the factor 1 + r P(r) is formed before it meets r, so no
-        // intermediate falls below the normal range for a tiny r (r^2 would, for |r| < 2^-63).
+        // 1 + r P(r) is formed before it meets r, so no intermediate falls below the normal
+        // range for a tiny r (r^2 would, for |r| < 2^-63).
         const __m256 g = _mm256_fmadd_ps(horner<2>(K::a, e.r), e.r, splat(1.0f));
-        const __m256 q = _mm256_fmadd_ps(e.r, g, lo);
-        const __m256 t = _mm256_mul_ps(two_to_m, hi);
-        return _mm256_fmadd_ps(q, t, t);
+        return scale_by_quarter_table(K::vector_table, e.u, e.r, g);
     }
     // |x| > T1 or NaN: the unordered comparison is true unless |x| <= T1.
     static __m256 special(__m256 x) {

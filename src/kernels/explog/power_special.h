@@ -1,0 +1,50 @@
+// The special-value routine of exp2 and exp10, one for all levels of each: base^x = 2^t with
+// t = x log2(base) by the double core, for any single x. For exp10, t is rounded once in double
+// (relative 2^-53, absolute below 2^-45 for the |x| < 46 that reach the core), far below what the
+// single result can show; for exp2, t = x.
+//
+// Overflow beyond T_over (status 3), +0 below T_under and subnormal results from T_den down
+// (status 4, underflow raised also where the conversion happens to be exact: base^x is irrational
+// there). The one exception are the exact powers 2^-127 ... 2^-149 of exp2: floats like any
+// other, without a status or a flag.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "frame/platform.h"
+#include "kernels/common/scalar.h"
+#include "kernels/common/scalar_core.h"
+#include "kernels/common/vector.h"
+
+namespace vecmath {
+
+template <class K>
+int32_t power_special(const float* in, float* out) {
+    constexpr bool base_two = !requires { K::log2_base; };
+    const float x = *in;
+    if (is_non_finite(x)) {
+        *out = bits(x) == kMinusInfinity ? 0.0f : x * x;  // +0, or +inf, or the NaN quieted
+        return kStatusOk;
+    }
+    const double d = x;
+    if (d > K::T_over) {
+        *out = static_cast<float>(platform::opaque(K::H) * platform::opaque(K::H));
+        return kStatusOverflow;
+    }
+    if (d < K::T_under) {
+        *out = static_cast<float>(platform::opaque(K::eps) * platform::opaque(K::eps));
+        return kStatusUnderflow;
+    }
+    if constexpr (base_two) {
+        *out = static_cast<float>(exp2_double(d));
+        if (d >= K::T_den || d == std::nearbyint(d)) return kStatusOk;
+    } else {
+        *out = static_cast<float>(exp2_double(d * K::log2_base));
+        if (d >= K::T_den) return kStatusOk;
+    }
+    platform::opaque(platform::opaque(K::eps) * K::eps);
+    return kStatusUnderflow;
+}
+
+}  // namespace vecmath
