@@ -161,7 +161,8 @@ TEST_F(Flags, QuietNanRaisesNothingAtAnyPositionOrCount) {
                     };
                     std::fill(x.begin(), x.end(), companion);
                     x[position] = nan;
-                    EXPECT_EQ(flags_but_inexact_of([&] { k.unit(n, x.data(), r.data()); }), expected)
+                    EXPECT_EQ(flags_but_inexact_of([&] { k.unit(n, x.data(), r.data()); }),
+                              expected)
                         << what();
                     for (const Strides s : kStrides) {
                         // Element i at x[base + i inca]: a downward walk starts at the top.

@@ -286,8 +286,8 @@ TEST_F(Trig, TinyArgumentsAndTheirFlags) {
 // float), and at zero, where the clamp also gives the cosine its exact 1.
 TEST_F(Trig, SineAndCosineStayWithinOne) {
     std::vector<float> x;
-    for (uint32_t peak : {0x35300001u /* cos a0 */, 0x40FB535Bu /* sin a0 */, 0x47230E58u /* cos a2 */,
-                          0x47860943u /* sin a2 */}) {
+    // cos a0, sin a0, cos a2, sin a2
+    for (uint32_t peak : {0x35300001u, 0x40FB535Bu, 0x47230E58u, 0x47860943u}) {
         for (uint32_t b = peak - 8; b <= peak + 8; ++b) {
             x.push_back(from_bits(b));
             x.push_back(-from_bits(b));

@@ -90,10 +90,11 @@ Outside sweep(const Bounded& f, Kernel kernel, unsigned threads) {
 int main(int argc, char** argv) {
     std::vector<const Bounded*> chosen;
     for (int i = 1; i < argc; ++i) {
-        const auto it = std::find_if(std::begin(kFunctions), std::end(kFunctions),
-                                     [&](const Bounded& f) { return std::strcmp(f.name, argv[i]) == 0; });
+        const auto named = [&](const Bounded& f) { return std::strcmp(f.name, argv[i]) == 0; };
+        const auto it = std::find_if(std::begin(kFunctions), std::end(kFunctions), named);
         if (it == std::end(kFunctions)) {
-            std::fprintf(stderr, "usage: vecmath-range [FUNCTION...] (of sin cos tanh erf erfc asin acos atan)\n");
+            std::fprintf(stderr, "usage: vecmath-range [FUNCTION...] "
+                                 "(of sin cos tanh erf erfc asin acos atan)\n");
             return 2;
         }
         chosen.push_back(it);

@@ -77,7 +77,9 @@ struct AsinhLevel : KernelLevel<Function::asinh, L> {
         return with_tiny_arguments<T>(x, a, _mm256_xor_ps(l, sign_of(x)));
     }
     // +-inf and NaNs.
-    static __m256 special(__m256 x) { return compare_quiet<_CMP_NLE_UQ>(magnitude(x), splat(T::KMAX)); }
+    static __m256 special(__m256 x) {
+        return compare_quiet<_CMP_NLE_UQ>(magnitude(x), splat(T::KMAX));
+    }
     static int32_t special_value(const float* in, float* out) { return asinh_f32_special(in, out); }
 };
 

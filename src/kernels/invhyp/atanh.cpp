@@ -56,7 +56,9 @@ struct AtanhLevel : KernelLevel<Function::atanh, L> {
         return with_tiny_arguments<T>(x, a, _mm256_mul_ps(half, l));
     }
     // Not (|x| < 1), unordered: |x| >= 1 and NaNs.
-    static __m256 special(__m256 x) { return compare_quiet<_CMP_NLT_UQ>(magnitude(x), splat(T::one)); }
+    static __m256 special(__m256 x) {
+        return compare_quiet<_CMP_NLT_UQ>(magnitude(x), splat(T::one));
+    }
     // atanh(+-1) = x/0 = +-inf, raising divide-by-zero, with a singularity status; |x| > 1 and
     // +-inf give a NaN from inf * 0 or x * 0, raising invalid, with a domain status; a NaN comes
     // out quiet. The kernels send nothing else.

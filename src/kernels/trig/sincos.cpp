@@ -79,7 +79,8 @@ struct SineCosine : KernelLevel<F == Fn::sine ? Function::sin : Function::cos, L
     static constexpr bool kSignedReduction = F == Fn::sine && L != Level::accurate;
 
     static __m256 eval(__m256 x) {
-        const __m256 t = kSignedReduction ? _mm256_andnot_ps(special(x), x) : ordinary_magnitude(x, special(x));
+        const __m256 t = kSignedReduction ? _mm256_andnot_ps(special(x), x)
+                                          : ordinary_magnitude(x, special(x));
         const Quotient q = quotient<F, K>(t);
         __m256 sign = parity_sign(q);
         if constexpr (F == Fn::sine && !kSignedReduction) {
