@@ -31,21 +31,9 @@ namespace vecmath {
 namespace {
 
 template <class K, Level L>
-struct Exp10Frame : KernelLevel<Function::exp10, L> {
-    static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
-        return settle_quiet_range<K>(mode, x, y, lanes);
-    }
-    static int32_t special_value(const float* in, float* out) {
-        return power_special<tables::exp10_special>(in, out);
-    }
-};
+using Exp10Frame = PowerFrame<Function::exp10, tables::exp10_special, K, L>;
 
-template <class K, Level L>
-struct Exp10Vector : Exp10Frame<K, L> {
-    static __m256 special(__m256 x) { return outside_interval(x, K::lo_bound, K::hi_bound); }
-};
-
-struct Exp10Fast : Exp10Vector<tables::exp10_a2, Level::fast> {
+struct Exp10Fast : Exp10Frame<tables::exp10_a2, Level::fast> {
     using K = tables::exp10_a2;
     static __m256 eval(__m256 x) {
         const ExpReduction e = reduce_exp(ordinary_lanes_only(x, special(x)), K::L, K::S, K::C);
@@ -55,7 +43,7 @@ struct Exp10Fast : Exp10Vector<tables::exp10_a2, Level::fast> {
 
 // r a1 with a1 ~ ln 10 > 1 stays normal for every normal x: no lower bound on |x| is needed.
 template <class K, Level L>
-struct Exp10Table : Exp10Vector<K, L> {
+struct Exp10Table : Exp10Frame<K, L> {
     static __m256 eval(__m256 x) {
         const __m256 ordinary = ordinary_lanes_only(x, Exp10Table::special(x));
         const ExpReduction e = reduce_exp(ordinary, K::L4, K::S4, K::C1, K::C2);

@@ -30,20 +30,13 @@ namespace vecmath {
 namespace {
 
 template <class K, Level L>
-struct Exp2Frame : KernelLevel<Function::exp2, L> {
-    static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
-        return settle_quiet_range<K>(mode, x, y, lanes);
-    }
-    static int32_t special_value(const float* in, float* out) {
-        return power_special<tables::exp2_special>(in, out);
-    }
-};
+using Exp2Frame = PowerFrame<Function::exp2, tables::exp2_special, K, L>;
 
 template <class K, Level L>
 struct Exp2Polynomial : Exp2Frame<K, L> {
-    static __m256 special(__m256 x) { return outside_interval(x, K::lo_bound, K::hi_bound); }
     static __m256 eval(__m256 x) {
-        const ExpReduction e = reduce_exp(ordinary_lanes_only(x, special(x)), K::L, K::S, K::C);
+        const __m256 ordinary = ordinary_lanes_only(x, Exp2Polynomial::special(x));
+        const ExpReduction e = reduce_exp(ordinary, K::L, K::S, K::C);
         return scale_by_two_to_k(horner(K::c, e.r), e.u);
     }
 };

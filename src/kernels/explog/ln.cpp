@@ -57,14 +57,7 @@ struct LnFormula : KernelLevel<Function::ln, L> {
 template <class T>
 int32_t ln_special(const float* in, float* out) {
     const float x = *in;
-    if (is_non_finite(x)) {
-        if (bits(x) == kMinusInfinity) {
-            *out = invalid_nan();
-            return kStatusDomain;
-        }
-        *out = x * x;  // +inf, or the NaN quieted
-        return kStatusOk;
-    }
+    if (is_non_finite(x)) return non_finite_logarithm(x, out);
     const double d = x;  // with denormals-are-zero a subnormal arrives here as zero
     if (d > T::zero_d) {
         const double h = d - T::one_d;

@@ -28,14 +28,7 @@ namespace {
 
 int32_t log2_special(const float* in, float* out) {
     const float x = *in;
-    if (is_non_finite(x)) {
-        if (bits(x) == kMinusInfinity) {
-            *out = invalid_nan();
-            return kStatusDomain;
-        }
-        *out = x * x;  // +inf, or the NaN quieted
-        return kStatusOk;
-    }
+    if (is_non_finite(x)) return non_finite_logarithm(x, out);
     const double d = x;  // with denormals-are-zero a subnormal arrives here as zero
     if (d > 0.0) {
         *out = static_cast<float>(log2_double(d));

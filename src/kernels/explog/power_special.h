@@ -13,6 +13,8 @@
 #include <cstdint>
 
 #include "frame/platform.h"
+#include "kernels/common/kernel_level.h"
+#include "kernels/common/quiet_range.h"
 #include "kernels/common/scalar.h"
 #include "kernels/common/scalar_core.h"
 #include "kernels/common/vector.h"
@@ -46,5 +48,19 @@ int32_t power_special(const float* in, float* out) {
     platform::opaque(platform::opaque(K::eps) * K::eps);
     return kStatusUnderflow;
 }
+
+// What the levels of exp2 and exp10 share besides their formulas: the vector lanes of the
+// interval [K::lo_bound, K::hi_bound], the quiet range mode, and the routine above on the
+// function's Special constants.
+template <Function Fn, class Special, class K, Level L>
+struct PowerFrame : KernelLevel<Fn, L> {
+    static __m256 special(__m256 x) { return outside_interval(x, K::lo_bound, K::hi_bound); }
+    static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& y, uint32_t lanes) {
+        return settle_quiet_range<K>(mode, x, y, lanes);
+    }
+    static int32_t special_value(const float* in, float* out) {
+        return power_special<Special>(in, out);
+    }
+};
 
 }  // namespace vecmath
