@@ -94,7 +94,8 @@ inline __m256 pattern_outside(__m256 x, int32_t lo, int32_t hi) {
 // All-ones in the lanes where x lies outside [lo, hi] or is NaN: two comparisons, the lower one
 // unordered.
 inline __m256 outside_interval(__m256 x, float lo, float hi) {
-    return _mm256_or_ps(_mm256_cmp_ps(x, splat(lo), _CMP_NGE_UQ), _mm256_cmp_ps(x, splat(hi), _CMP_GT_OQ));
+    return _mm256_or_ps(compare_quiet<_CMP_NGE_UQ>(x, splat(lo)),
+                        compare_quiet<_CMP_GT_OQ>(x, splat(hi)));
 }
 
 // The lanes of `if_set` where `mask` is all ones, those of `if_clear` elsewhere: one blend. Each
