@@ -70,7 +70,8 @@ struct exp10_a0 {
 // exp10 level 1 (accurate): exp10(x) = 2^m 2^(j/4) 10^r with 4m + j = k, the nearest integer to
 // 4x log2(10), 10^r - 1 = r (a[1] + a[2] r + a[3] r^2 + a[4] r^3) on |r| <= (log10(2)/2)/4
 // (Sollya fpminimax, relative error 3.80e-09); one rounding at the end.
-// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 0.691 ULP at x = 0xBF7051E8.
+// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
+// 0.721 ULP at x = 0x41B1F431.
 struct exp10_a1 {
     static constexpr float L4 = 0x1.a934fp+3f;  // 4 log2 10
     static constexpr float S4 = 0x1.8003f8p+23f;  // 1.5 * 2^23 + 4 * 127

@@ -64,7 +64,8 @@ struct expm1_a0 {
 // expm1 level 1 (accurate): in double, four lanes at a time: e^x - 1 = 2^k (e^r - 1) + (2^k - 1),
 // r = x - k ln2, e^r - 1 = r + r^2 (p[0] + ... + p[5] r^5) on |r| <= ln2/2 (Sollya
 // fpminimax, relative error 2.39e-10), rounded once to single.
-// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 0.504 ULP at x = 0x3EC09C48.
+// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
+// 0.505 ULP at x = 0x3EB172A8.
 struct expm1_a1 {
     static constexpr double L = 0x1.71547652b82fep+0;  // log2 e
     static constexpr double S = 0x1.8p+52;  // 1.5 * 2^52

@@ -60,7 +60,8 @@ struct log1p_a0 {
 // log1p level 1 (accurate): S + Sl = 1 + x exactly, S = 2^E m, d = Sl 2^-E;
 // ln(1 + x) = E ln2 + f + [f^2 P(f) + d/(1 + f)], P = p[0] + ... + p[8] f^8 on |f| <= 1/3
 // (Sollya fpminimax, relative error 4.86e-09); E ln2_hi + f is carried exactly.
-// Worst error, measured over a sample on Intel(R) Xeon(R) Processor: 0.852 ULP at x = 0x3EAC77DF.
+// Worst error, measured over all 2^32 inputs on Intel(R) Xeon(R) Processor:
+// 0.972 ULP at x = 0x3EAAAEF6.
 struct log1p_a1 {
     static constexpr int32_t split = 0x3F2AAAAB;  // 2/3 rounded up
     static constexpr int32_t mantissa_mask = 0x007FFFFF;
