@@ -16,9 +16,9 @@ SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
 def registry():
     """The library's registry of functions (src/registry.py)."""
     path = pathlib.Path(__file__).resolve().parents[1] / "src" / "registry.py"
-    spec = importlib.util.spec_from_file_location("registry", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("registry", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
