@@ -13,53 +13,47 @@
 
 #include "kernels/kernels.h"
 #include "support/family_test.h"
+#include "support/functions.h"
 #include "vecmath.h"
 
 namespace {
 
 using namespace vecmath::test;
 
-struct Function {
-    const char* name;
-    double (*reference)(double);
-    Unit unit[3];
-    Strided strided[3];
-    Routine routine[3];
+// A function's entry points, routines and reference from the registry's table, with the status
+// the tests expect for x and the range of its ordinary arguments.
+struct Function : FunctionLevels {
     int32_t (*status)(float x);  // the status reported for x
     float lo, hi;                // ordinary arguments, for the random samples
 };
 
-#define LEVELS(fn, suffix) {fn##_a0##suffix, fn##_a1##suffix, fn##_a2##suffix}
-#define FUNCTION(fn, lo, hi)                                                                    \
-    {#fn, fn##_reference, LEVELS(vecmath_##fn, ), LEVELS(vecmath_##fn, _strided),              \
-     LEVELS(fn##_f32, _special), fn##_status, lo, hi}
-
-double exp2_reference(double x) { return std::exp2(x); }
-double exp10_reference(double x) { return std::pow(10.0, x); }
-double expm1_reference(double x) { return std::expm1(x); }
-double log2_reference(double x) { return std::log2(x); }
-double log1p_reference(double x) { return std::log1p(x); }
-
 // Overflow where the rounded result is infinite, underflow where it is below the normal range
 // and not exact (2^x is exact at the integers, 10^x never down there).
-template <double (*reference)(double)>
-int32_t range_status(float x, bool exact) {
+template <class Reference>
+int32_t range_status(Reference reference, float x, bool exact) {
     const float y = static_cast<float>(reference(x));
-    if (std::isinf(y) && std::isfinite(x)) return 3;
-    return y < kMin && std::isfinite(x) && !exact ? 4 : 0;
+    if (std::isinf(y) && std::isfinite(x)) return status::overflow;
+    return y < kMin && std::isfinite(x) && !exact ? status::underflow : 0;
 }
-int32_t exp2_status(float x) { return range_status<exp2_reference>(x, std::trunc(x) == x); }
-int32_t exp10_status(float x) { return range_status<exp10_reference>(x, false); }
-int32_t expm1_status(float x) { return range_status<expm1_reference>(x, true); }
-int32_t log2_status(float x) { return x == 0.0f ? 2 : x < 0.0f ? 1 : 0; }
-int32_t log1p_status(float x) { return x == -1.0f ? 2 : x < -1.0f ? 1 : 0; }
+const FunctionLevels& registered(const char* name) { return by_name(kAllFunctions, name); }
+int32_t exp2_status(float x) {
+    return range_status(registered("exp2").reference, x, std::trunc(x) == x);
+}
+int32_t exp10_status(float x) { return range_status(registered("exp10").reference, x, false); }
+int32_t expm1_status(float x) { return range_status(registered("expm1").reference, x, true); }
+int32_t log2_status(float x) {
+    return x == 0.0f ? status::pole : x < 0.0f ? status::domain : 0;
+}
+int32_t log1p_status(float x) {
+    return x == -1.0f ? status::pole : x < -1.0f ? status::domain : 0;
+}
 
 const Function kFunctions[] = {
-    FUNCTION(exp2, -150.0f, 128.5f),
-    FUNCTION(exp10, -46.0f, 39.0f),
-    FUNCTION(expm1, -20.0f, 89.0f),
-    FUNCTION(log2, 0.0f, 1e30f),
-    FUNCTION(log1p, -1.0f, 1e3f),
+    {registered("exp2"), exp2_status, -150.0f, 128.5f},
+    {registered("exp10"), exp10_status, -46.0f, 39.0f},
+    {registered("expm1"), expm1_status, -20.0f, 89.0f},
+    {registered("log2"), log2_status, 0.0f, 1e30f},
+    {registered("log1p"), log1p_status, -1.0f, 1e3f},
 };
 
 const Function& function(const char* name) { return by_name(kFunctions, name); }
@@ -153,7 +147,7 @@ TEST_F(ExpLogVariants, SpecialValuesStatusesReportsAndFlags) {
         SpecialCase c = k.c;
         c.flags &= checked;
         for (int level = 0; level < 3; ++level) {
-            expect_special_case(reports_, f.unit[level], c, filler, checked, kernel_name(f, level));
+            expect_special_case(reports_, f.level[level], c, filler, checked, kernel_name(f, level));
         }
     }
 }
@@ -171,7 +165,7 @@ TEST_F(ExpLogVariants, ExactCases) {
         for (const auto& [fn, x, want] : {std::tuple{"exp2", n, powers}, std::tuple{"log2", powers, n}}) {
             const Function& f = function(fn);
             set_mxcsr(0x1F80);
-            const std::vector<float> r = run(f.unit[level], x);
+            const std::vector<float> r = run(f.level[level], x);
             EXPECT_EQ(flags() & ~kDenormal, 0u) << kernel_name(f, level);  // denormal: the subnormal inputs
             EXPECT_EQ(r, want) << kernel_name(f, level);
             EXPECT_TRUE(reports_.empty()) << kernel_name(f, level);
@@ -183,7 +177,7 @@ TEST_F(ExpLogVariants, ExactCases) {
         ten_powers.push_back(static_cast<float>(std::pow(10.0, k)));
     }
     for (int level : {0, 1}) {
-        EXPECT_EQ(run(function("exp10").unit[level], tens), ten_powers) << "exp10 level " << level;
+        EXPECT_EQ(run(function("exp10").level[level], tens), ten_powers) << "exp10 level " << level;
     }
 }
 
@@ -202,7 +196,7 @@ TEST_F(ExpLogVariants, QuietRangeModeForTheExponentials) {
     for (const auto& c : cases) {
         const Function& f = function(c.fn);
         for (int level = 0; level < 3; ++level) {
-            const std::vector<float> r = run(f.unit[level], {c.above, c.below, kNan, c.subnormal_argument, 1.0f});
+            const std::vector<float> r = run(f.level[level], {c.above, c.below, kNan, c.subnormal_argument, 1.0f});
             EXPECT_EQ(r[0], kInf) << kernel_name(f, level);
             EXPECT_EQ(r[1], c.below_result) << kernel_name(f, level);
             EXPECT_TRUE(std::isnan(r[2])) << kernel_name(f, level);
@@ -229,7 +223,7 @@ TEST_F(ExpLogVariants, TinyArgumentsKeepTheirAccuracyAndRaiseNoUnderflow) {
         const Function& f = function(name);
         for (int level = 0; level < 3; ++level) {
             set_mxcsr(0x1F80);
-            const std::vector<float> r = run(f.unit[level], a);
+            const std::vector<float> r = run(f.level[level], a);
             EXPECT_EQ(flags() & (kUnderflow | kDenormal), 0u) << kernel_name(f, level);
             for (size_t i = 0; i < a.size(); ++i) {
                 ASSERT_TRUE(accurate(f, level, a[i], r[i]))
@@ -254,7 +248,7 @@ TEST_F(ExpLogVariants, StridedWalksGiveTheUnitStrideResultsAndReports) {
     for (const Function& f : kFunctions) {
         const std::vector<float> a = mixed_inputs(f, 77, 23);  // main blocks, scalar tails
         for (int level = 0; level < 3; ++level) {
-            expect_strided_as_unit_stride(reports_, f.unit[level], f.strided[level], a,
+            expect_strided_as_unit_stride(reports_, f.level[level], f.strided[level], a,
                                           kernel_name(f, level));
         }
     }
@@ -280,7 +274,7 @@ TEST_F(ExpLogVariants, SampledAccuracyWithinEachLevelsBound) {
     for (const Function& f : kFunctions) {
         const std::vector<float> a = mixed_inputs(f, 30000, 11);
         for (int level = 0; level < 3; ++level) {
-            const std::vector<float> r = run(f.unit[level], a);
+            const std::vector<float> r = run(f.level[level], a);
             for (size_t i = 0; i < a.size(); ++i) {
                 if (std::isnan(f.reference(a[i]))) continue;
                 ASSERT_TRUE(accurate(f, level, a[i], r[i]))
