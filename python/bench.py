@@ -24,7 +24,6 @@ usage: bench.py [--quick] [--functions F,F...] [--sizes N,N...] [--json PATH]
 """
 import argparse
 import datetime
-import importlib.util
 import json
 import os
 import pathlib
@@ -47,18 +46,11 @@ NUMPY = {
 }
 
 
-def registry():
-    """The library's registry of functions (src/registry.py): domains and numexpr forms."""
-    path = pathlib.Path(__file__).resolve().parents[1] / "src" / "registry.py"
-    found = importlib.util.spec_from_file_location("registry", path)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
-
-
 # Where the arguments come from (the library benchmark's domains), and numexpr's expression for
 # the same mathematics where it has one.
-REGISTRY = registry()
+# The library's registry of functions, imported from the source tree.
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "src"))
+import registry as REGISTRY  # noqa: E402
 DOMAINS = {f.name: f.domain for f in REGISTRY.FUNCTIONS}
 NUMEXPR = {f.name: f.numexpr for f in REGISTRY.FUNCTIONS if f.numexpr}
 CORES = os.cpu_count() or 1

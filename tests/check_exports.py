@@ -5,7 +5,6 @@ VECMATH_1.0 and the library's soname is libvecmath.so.<major>. A Windows DLL mus
 nothing but system DLLs, so that it loads on a machine without the compiler's runtime.
 
 usage: check_exports.py LIBRARY MAJOR_VERSION"""
-import importlib.util
 import os
 import pathlib
 import subprocess
@@ -13,16 +12,10 @@ import sys
 
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
 
-def registry():
-    """The library's registry of functions (src/registry.py)."""
-    path = pathlib.Path(__file__).resolve().parents[1] / "src" / "registry.py"
-    found = importlib.util.spec_from_file_location("registry", path)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
 
-
-REGISTRY = registry()
+# The library's registry of functions, imported from the source tree.
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "src"))
+import registry as REGISTRY  # noqa: E402
 FUNCTIONS = [f.name for f in REGISTRY.FUNCTIONS]
 SERVICES = {"vecmath_mode", "vecmath_set_mode", "vecmath_status", "vecmath_clear_status",
             "vecmath_set_report_handler", "vecmath_get_report_handler", "vecmath_entry_point",

@@ -2,9 +2,9 @@
 special values, random bit patterns over the whole float range, and ordinary arguments. The
 library's own accuracy tool sweeps far more inputs; this checks that each ufunc reaches the
 function and level it names and keeps that level's bound."""
-import importlib.util
 import math
 import pathlib
+import sys
 
 import numpy as np
 import pytest
@@ -12,17 +12,11 @@ import pytest
 import vecmath
 
 
-def registry():
-    """The library's registry of functions (src/registry.py)."""
-    path = pathlib.Path(__file__).resolve().parents[2] / "src" / "registry.py"
-    found = importlib.util.spec_from_file_location("registry", path)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
-
+# The library's registry of functions, imported from the source tree.
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "src"))
+import registry as REGISTRY  # noqa: E402
 
 # The mathematics of each function in double precision, as the registry gives it in numpy.
-REGISTRY = registry()
 REFERENCES = {f.name: eval(f"lambda x: {f.numpy}", {"np": np, "math": math})
               for f in REGISTRY.FUNCTIONS}
 # Functions whose every result is a float: compared bit for bit at every level.

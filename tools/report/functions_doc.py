@@ -29,6 +29,19 @@ STATUS_NAMES = {0: "-", 1: "domain", 2: "singularity", 3: "overflow", 4: "underf
 FLAG_NAMES = ((0x01, "invalid"), (0x04, "divide-by-zero"), (0x08, "overflow"), (0x10, "underflow"))
 
 
+
+def write_or_check(root, relative, text, check):
+    """Writes a generated file, or with check fails (with a diff) where it differs from text."""
+    output = root / relative
+    if not check:
+        output.write_text(text)
+        return
+    current = output.read_text() if output.exists() else ""
+    if current != text:
+        sys.stdout.writelines(difflib.unified_diff(current.splitlines(True), text.splitlines(True),
+                                                   str(relative), "generated", n=1))
+        sys.exit(f"{relative} is out of date: run tools/report.sh")
+
 def declared_functions(header):
     """(name, definition) of every VECMATH_DECLARE_FUNCTION line of vecmath.h, in record order."""
     pattern = re.compile(r"^VECMATH_DECLARE_FUNCTION\((\w+)\)\s*/\*\s*(.*?)\s*\*/", re.M)
@@ -203,15 +216,7 @@ def main(root, describe_tool, check):
     for fn, definition in functions:
         lines += section(fn, definition, descriptions.get(fn), runs.get(fn))
     text = "\n".join(lines)
-    output = root / "docs" / "functions.md"
-    if not check:
-        output.write_text(text)
-        return
-    current = output.read_text() if output.exists() else ""
-    if current != text:
-        sys.stdout.writelines(difflib.unified_diff(current.splitlines(True), text.splitlines(True),
-                                                   "docs/functions.md", "generated", n=1))
-        sys.exit("docs/functions.md is out of date: run tools/report.sh")
+    write_or_check(root, "docs/functions.md", text, check)
     print("docs/functions.md is what the catalog, the library and docs/data give")
 
 

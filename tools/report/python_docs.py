@@ -10,19 +10,17 @@ what the sources give; the test suite runs it so (python_docs_current).
 
 usage: python_docs.py REPOSITORY_ROOT VECMATH_DESCRIBE [--check]
 """
-import difflib
 import json
-import importlib.util
 import math
 import pathlib
 import sys
 
-from functions_doc import declared_functions, describe, float_of, interval_text, show_float
+from functions_doc import (declared_functions, describe, float_of, interval_text, show_float,
+                           write_or_check)
 
-_spec = importlib.util.spec_from_file_location(
-    "registry", pathlib.Path(__file__).resolve().parents[2] / "src" / "registry.py")
-REGISTRY = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(REGISTRY)
+# The library's registry of functions, imported from the source tree.
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "src"))
+import registry as REGISTRY  # noqa: E402
 # By level word: its name, the ufunc's suffix (the accurate level takes the plain name) and bound.
 LEVELS = {level: (name, "" if level == REGISTRY.ACCURATE else f"_{name}", REGISTRY.BOUNDS[level])
           for level, name in REGISTRY.LEVEL_NAMES.items()}
@@ -113,15 +111,7 @@ def main(root, describe_tool, check):
                 out.append(f'    {{"{name}", "{LEVELS[level][0]}",\n{c_string(text)}}},')
     out += ["};", ""]
     text = "\n".join(out)
-    output = root / OUTPUT
-    if not check:
-        output.write_text(text)
-        return
-    current = output.read_text() if output.exists() else ""
-    if current != text:
-        sys.stdout.writelines(difflib.unified_diff(current.splitlines(True), text.splitlines(True),
-                                                   str(OUTPUT), "generated", n=1))
-        sys.exit(f"{OUTPUT} is out of date: run tools/report.sh")
+    write_or_check(root, OUTPUT, text, check)
     print(f"{OUTPUT} is what the catalog, the library and docs/data give")
 
 
