@@ -222,7 +222,7 @@ FUNCTIONS = [
              numpy="1.0 / np.sqrt(x)", numexpr="1 / sqrt(x)"),
     # cbrt and invcbrt: the fast level takes the balanced kernel. A fast formula (A + c1 r A)
     # would save one FMA of the table method's twenty-odd instructions, 5 % of the time
-    # (docs/performance.md, "Fast levels that take the balanced kernel").
+    # (docs/decisions.md, "Fast levels that take the balanced kernel").
     Function("cbrt", "cube root",
              {BALANCED: own(32, 32), ACCURATE: own(32, 32), FAST: same_as(BALANCED)}, PER_LEVEL,
              "std::cbrt(x)", "mpfr_cbrt", "no_status", SIGNED_LOG, thresholds="{1.0f, 8.0f}",
