@@ -224,6 +224,47 @@ inline void apply(const Levels& f, strided<const float> a, strided<float> r, acc
     });
 }
 
+// The shapes with three arrays: the second array is a second input (TwoInputs, const) or a
+// second result (TwoResults). Every array has the same length; a call is split as the others.
+struct TwoInputs {
+    using Second = const float;
+};
+struct TwoResults {
+    using Second = float;
+};
+
+template <class Shape>
+struct PairLevels {
+    using Second = typename Shape::Second;
+    void (*unit[3])(uint32_t, const float*, Second*, float*);
+    void (*strided[3])(int32_t, const float*, int32_t, Second*, int32_t, float*, int32_t);
+};
+
+template <class Shape>
+inline void apply(const PairLevels<Shape>& f, const float* a, typename Shape::Second* b, float* r,
+                  size_t n, accuracy level) {
+    checked_count(n);
+    const auto kernel = f.unit[static_cast<uint32_t>(level)];
+    split_calls(n, [&](size_t first, size_t count) {
+        kernel(static_cast<uint32_t>(count), a + first, b + first, r + first);
+    });
+}
+
+template <class Shape>
+inline void apply(const PairLevels<Shape>& f, strided<const float> a,
+                  strided<typename Shape::Second> b, strided<float> r, accuracy level) {
+    if (a.size != b.size || a.size != r.size) invalid_argument("vecmath: the arrays' sizes differ");
+    checked_count(a.size);
+    const int32_t inca = checked_stride(a.stride), incb = checked_stride(b.stride),
+                  incr = checked_stride(r.stride);
+    const auto kernel = f.strided[static_cast<uint32_t>(level)];
+    split_calls(a.size, [&](size_t first, size_t count) {
+        const ptrdiff_t i = static_cast<ptrdiff_t>(first);
+        kernel(static_cast<int32_t>(count), a.data + i * inca, inca, b.data + i * incb, incb,
+               r.data + i * incr, incr);
+    });
+}
+
 }  // namespace detail
 
 // ---- Functions -------------------------------------------------------------------------------
@@ -239,8 +280,18 @@ inline void apply(const Levels& f, strided<const float> a, strided<float> r, acc
         if (a.size() != r.size()) detail::invalid_argument("vecmath: input and result sizes differ"); \
         fn(a.data(), r.data(), a.size(), level);                                                 \
     }
+// The span form of the shapes with three arrays: the second one is `Second` (const float for a
+// second input, float for a second result).
+#define VECMATH_HPP_PAIR_SPAN_FORM(fn, Second)                                                   \
+    inline void fn(std::span<const float> a, std::span<Second> b, std::span<float> r,            \
+                   accuracy level = accuracy::accurate) {                                        \
+        if (a.size() != b.size() || a.size() != r.size())                                       \
+            detail::invalid_argument("vecmath: the arrays' sizes differ");                       \
+        fn(a.data(), b.data(), r.data(), a.size(), level);                                       \
+    }
 #else
 #define VECMATH_HPP_SPAN_FORM(fn)
+#define VECMATH_HPP_PAIR_SPAN_FORM(fn, Second)
 #endif
 
 #define VECMATH_HPP_FUNCTION(fn)                                                                 \
@@ -257,6 +308,39 @@ inline void apply(const Levels& f, strided<const float> a, strided<float> r, acc
         detail::apply(detail::fn##_levels, a, r, level);                                         \
     }                                                                                            \
     VECMATH_HPP_SPAN_FORM(fn)
+
+// Functions of two inputs: fn(a, b, r, n, level), r[i] = fn(a[i], b[i]), and the strided and
+// span forms; functions of two results: fn(a, s, c, n, level), s[i], c[i] from a[i], likewise.
+#define VECMATH_HPP_TWO_INPUT_FUNCTION(fn)                                                       \
+    namespace detail {                                                                           \
+    inline constexpr PairLevels<TwoInputs> fn##_levels = {                                       \
+        {vecmath_##fn##_a0, vecmath_##fn##_a1, vecmath_##fn##_a2},                               \
+        {vecmath_##fn##_a0_strided, vecmath_##fn##_a1_strided, vecmath_##fn##_a2_strided}};     \
+    }                                                                                            \
+    inline void fn(const float* a, const float* b, float* r, size_t n,                           \
+                   accuracy level = accuracy::accurate) {                                        \
+        detail::apply(detail::fn##_levels, a, b, r, n, level);                                   \
+    }                                                                                            \
+    inline void fn(strided<const float> a, strided<const float> b, strided<float> r,             \
+                   accuracy level = accuracy::accurate) {                                        \
+        detail::apply(detail::fn##_levels, a, b, r, level);                                      \
+    }                                                                                            \
+    VECMATH_HPP_PAIR_SPAN_FORM(fn, const float)
+#define VECMATH_HPP_TWO_RESULT_FUNCTION(fn)                                                      \
+    namespace detail {                                                                           \
+    inline constexpr PairLevels<TwoResults> fn##_levels = {                                      \
+        {vecmath_##fn##_a0, vecmath_##fn##_a1, vecmath_##fn##_a2},                               \
+        {vecmath_##fn##_a0_strided, vecmath_##fn##_a1_strided, vecmath_##fn##_a2_strided}};     \
+    }                                                                                            \
+    inline void fn(const float* a, float* s, float* c, size_t n,                                 \
+                   accuracy level = accuracy::accurate) {                                        \
+        detail::apply(detail::fn##_levels, a, s, c, n, level);                                   \
+    }                                                                                            \
+    inline void fn(strided<const float> a, strided<float> s, strided<float> c,                   \
+                   accuracy level = accuracy::accurate) {                                        \
+        detail::apply(detail::fn##_levels, a, s, c, level);                                      \
+    }                                                                                            \
+    VECMATH_HPP_PAIR_SPAN_FORM(fn, float)
 
 // generated by tools/gen/registry.py: begin
 VECMATH_HPP_FUNCTION(ceil)
@@ -294,10 +378,17 @@ VECMATH_HPP_FUNCTION(exp10)
 VECMATH_HPP_FUNCTION(expm1)
 VECMATH_HPP_FUNCTION(log2)
 VECMATH_HPP_FUNCTION(log1p)
+VECMATH_HPP_TWO_INPUT_FUNCTION(pow)
+VECMATH_HPP_TWO_INPUT_FUNCTION(atan2)
+VECMATH_HPP_TWO_INPUT_FUNCTION(hypot)
+VECMATH_HPP_TWO_RESULT_FUNCTION(sincos)
 // generated by tools/gen/registry.py: end
 
 #undef VECMATH_HPP_FUNCTION
+#undef VECMATH_HPP_TWO_INPUT_FUNCTION
+#undef VECMATH_HPP_TWO_RESULT_FUNCTION
 #undef VECMATH_HPP_SPAN_FORM
+#undef VECMATH_HPP_PAIR_SPAN_FORM
 
 }  // namespace vecmath
 

@@ -14,7 +14,7 @@ extern "C" {
 
 /* Record k holds the kernels of levels 0, 1, 2 in words 0, 1, 2 (words 3 and 4 are reserved).
  * Records 0..231 are unit-stride forms, record VECMATH_STRIDED_BASE + k is the strided form of
- * record k; records 0 to 34 are the named functions of vecmath.h in the order of their
+ * record k; records 0 to 38 are the named functions of vecmath.h in the order of their
  * declarations. */
 typedef struct vecmath_entry_record {
     void* word[5];
@@ -24,13 +24,38 @@ typedef struct vecmath_entry_record {
 #define VECMATH_ENTRY_POINT_COUNT 1320
 #define VECMATH_STRIDED_BASE 232
 /* The named functions: records 0 to VECMATH_FUNCTION_COUNT - 1. */
-#define VECMATH_FUNCTION_COUNT 35
-/* The named functions in record order, as an X-macro: X(fn) for each. */
+#define VECMATH_FUNCTION_COUNT 39
+/* The named functions in record order, as an X-macro: X(fn) for each; then those of each
+ * shape: one input and one result, two inputs, two results. */
 #define VECMATH_FUNCTIONS(X) \
     X(ceil) X(floor) X(frac) X(nearbyint) X(rint) X(round) X(trunc) X(maskadd) X(inv) X(sqrt) \
     X(invsqrt) X(cbrt) X(invcbrt) X(exp) X(ln) X(log10) X(cos) X(sin) X(tan) X(acos) X(acosh) \
     X(asin) X(asinh) X(atan) X(atanh) X(cosh) X(sinh) X(tanh) X(erf) X(erfc) X(exp2) X(exp10) \
+    X(expm1) X(log2) X(log1p) X(pow) X(atan2) X(hypot) X(sincos)
+#define VECMATH_ONE_INPUT_FUNCTIONS(X) \
+    X(ceil) X(floor) X(frac) X(nearbyint) X(rint) X(round) X(trunc) X(maskadd) X(inv) X(sqrt) \
+    X(invsqrt) X(cbrt) X(invcbrt) X(exp) X(ln) X(log10) X(cos) X(sin) X(tan) X(acos) X(acosh) \
+    X(asin) X(asinh) X(atan) X(atanh) X(cosh) X(sinh) X(tanh) X(erf) X(erfc) X(exp2) X(exp10) \
     X(expm1) X(log2) X(log1p)
+#define VECMATH_TWO_INPUT_FUNCTIONS(X) \
+    X(pow) X(atan2) X(hypot)
+#define VECMATH_TWO_RESULT_FUNCTIONS(X) \
+    X(sincos)
+
+/* The arguments of a named function's entry points, by its unit-stride record k (strided record
+ * VECMATH_STRIDED_BASE + k takes a stride after each array): one input and one result (n, a, r),
+ * two inputs (n, a, b, r) or two results (n, a, s, c). */
+enum { VECMATH_SHAPE_ONE_INPUT, VECMATH_SHAPE_TWO_INPUTS, VECMATH_SHAPE_TWO_RESULTS };
+static inline int vecmath_record_shape(uint32_t record) {
+    switch (record) {
+    case 35: case 36: case 37:
+        return VECMATH_SHAPE_TWO_INPUTS;
+    case 38:
+        return VECMATH_SHAPE_TWO_RESULTS;
+    default:
+        return VECMATH_SHAPE_ONE_INPUT;
+    }
+}
 
 /* Address of entry point j (record j / 3, level j % 3); NULL for j >= 1320. */
 VECMATH_API void* vecmath_entry_point(uint32_t j);
@@ -45,18 +70,6 @@ typedef struct vecmath_value16 {
     uint64_t bits[2];
 } vecmath_value16;
 
-VECMATH_API void vecmath_record035_a0(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record035_a1(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record035_a2(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record036_a0(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record036_a1(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record036_a2(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record037_a0(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record037_a1(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record037_a2(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record038_a0(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record038_a1(uint32_t n, const float* a, float* r);
-VECMATH_API void vecmath_record038_a2(uint32_t n, const float* a, float* r);
 VECMATH_API void vecmath_record039_a0(uint32_t n, const float* a, float* r);
 VECMATH_API void vecmath_record039_a1(uint32_t n, const float* a, float* r);
 VECMATH_API void vecmath_record039_a2(uint32_t n, const float* a, float* r);
@@ -636,18 +649,6 @@ VECMATH_API void vecmath_record230_a2(uint32_t n, const float* a, int32_t inca, 
 VECMATH_API void vecmath_record231_a0(uint32_t n, const float* a, int32_t inca, float* r, int32_t incr);
 VECMATH_API void vecmath_record231_a1(uint32_t n, const float* a, int32_t inca, float* r, int32_t incr);
 VECMATH_API void vecmath_record231_a2(uint32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record267_a0(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record267_a1(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record267_a2(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record268_a0(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record268_a1(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record268_a2(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record269_a0(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record269_a1(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record269_a2(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record270_a0(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record270_a1(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
-VECMATH_API void vecmath_record270_a2(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
 VECMATH_API void vecmath_record271_a0(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
 VECMATH_API void vecmath_record271_a1(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);
 VECMATH_API void vecmath_record271_a2(int32_t n, const float* a, int32_t inca, float* r, int32_t incr);

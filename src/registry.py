@@ -11,8 +11,11 @@ Levels are named as the entry words hold them: word 0 balanced, word 1 accurate,
 
 A row:
   name, summary       the public name and a few words for the headers and the ufunc docstrings
-  shape               the arguments: ONE_INPUT (n, a, r); TWO_INPUTS (n, a, b, r) and TWO_RESULTS
-                      (n, a, s, c) are the shapes the entry records reserve for further functions
+  shape               the arguments: ONE_INPUT (n, a, r); TWO_INPUTS (n, a, b, r) or TWO_RESULTS
+                      (n, a, s, c). The instruments' catalog and the tests' table of one-input
+                      functions list only ONE_INPUT rows; the other shapes have their own lists
+  provided            whether this build has the function's kernels (False: its entry points stay
+                      on the kernel that reports VECMATH_STATUS_UNAVAILABLE)
   levels              per level, the kernel that serves it: own(unit, strided) for a kernel of
                       the level's own with its block sizes (elements per main-loop iteration, unit
                       stride and strided), or same_as(level) for another level's kernel
@@ -20,14 +23,15 @@ A row:
                       <fn>_f32_special for every level), NONE, or a set of the levels that have one
   exact               every result representable (the rounding family); inexact_when_not_integral:
                       raises inexact exactly for the non-integral inputs
-  formula             the function as a C++ expression in x of a floating type T: the double
+  formula             the function as a C++ expression in x (and y, the second input) of a
+                      floating type T (for two results, the first one's): the double
                       reference of the accuracy tool and the scalar loop of the benchmark (float)
   mpfr                the MPFR reference, a function (rop, op, rnd) -> int
   exact_result        true where an inexact function's value is a float (None: never)
   status              the status the library must report for an input
   thresholds          the inputs where the function's behaviour changes
   domain              the benchmark's inputs (a Domain); more_domains: further named input sets
-                      the benchmark times separately
+                      the benchmark times separately; domain_b: the second input's (two inputs)
   numpy, numexpr      the function in numpy (the NumPy package's double reference) and in
                       numexpr (a peer of its benchmark), as expressions in x; None: none
   peers               the peer libraries' eight-lane versions
@@ -129,6 +133,8 @@ class Function:
     numpy: str = None
     numexpr: str = None
     shape: str = ONE_INPUT
+    provided: bool = True
+    domain_b: Domain = None
 
     def kernel(self, level):
         """The level whose kernel serves `level`."""
@@ -352,4 +358,28 @@ FUNCTIONS = [
              exact_result="exact_at_zero",
              peers=[libmvec("_ZGVdN8v_log1pf")] + sleef_classes("log1p", "u10"),
              numpy="np.log1p(x)", numexpr="log1p(x)"),
+    # The further functions of two inputs or two results. atan2 takes y in its first array and x
+    # in its second, as C's atan2(y, x); in the formulas x is the first input and y the second.
+    # pow and atan2 have no kernels in this build yet.
+    Function("pow", "x^y", each((32, 8), (32, 8), (32, 8)), PER_LEVEL, "std::pow(x, y)",
+             "mpfr_pow", "pow_status", Domain(1e-3, 1e3, log=True), shape=TWO_INPUTS,
+             domain_b=Domain(-20.0, 20.0), provided=False,
+             peers=[libmvec("_ZGVdN8vv_powf")] + sleef_classes("pow", "u10"),
+             numpy="np.power(x, y)"),
+    Function("atan2", "arctangent of a/b, in the quadrant of (b, a)", each((16, 8), (16, 8), (16, 8)),
+             PER_LEVEL, "std::atan2(x, y)", "mpfr_atan2", "no_status", SIGNED_LOG,
+             shape=TWO_INPUTS, domain_b=SIGNED_LOG, provided=False,
+             peers=[libmvec("_ZGVdN8vv_atan2f")] + sleef_classes("atan2", "u10", "u35"),
+             numpy="np.arctan2(x, y)"),
+    Function("hypot", "sqrt(x^2 + y^2), without spurious overflow or underflow",
+             each((32, 8), (32, 8), (32, 8)), SHARED, "std::hypot(x, y)", "mpfr_hypot",
+             "hypot_status", SIGNED_LOG, shape=TWO_INPUTS, domain_b=SIGNED_LOG,
+             peers=[libmvec("_ZGVdN8vv_hypotf")] + sleef_classes("hypot", "u05", "u35"),
+             numpy="np.hypot(x, y)"),
+    # Two results: the sine in the first result array, the cosine in the second.
+    Function("sincos", "sine and cosine (radians) at once", each((16, 8), (16, 8), (16, 8)),
+             PER_LEVEL, "std::sin(x)", "mpfr_sin", "trig_status", TRIG_DOMAIN,
+             shape=TWO_RESULTS,
+             peers=[libmvec("_ZGVdN8vvv_sincosf")] + sleef_classes("sincos", "u10", "u35"),
+             numpy="np.sin(x)"),
 ]

@@ -42,7 +42,7 @@ struct FunctionCase {
         {vecmath_##fn##_a0_strided, vecmath_##fn##_a1_strided, vecmath_##fn##_a2_strided},    \
     },
 
-const FunctionCase kFunctions[] = {VECMATH_FUNCTIONS(FUNCTION_CASE)};
+const FunctionCase kFunctions[] = {VECMATH_ONE_INPUT_FUNCTIONS(FUNCTION_CASE)};
 
 constexpr accuracy kLevels[] = {accuracy::balanced, accuracy::accurate, accuracy::fast};
 constexpr float kUntouched = -12345.0f;

@@ -289,7 +289,7 @@ TEST_F(EntryTable, NamedEntryPointsSitAtTheirRecords) {
             EXPECT_EQ(vecmath_entry_point(696 + 3 * f.record + level), f.strided[level]);
         }
     }
-    EXPECT_EQ(vecmath_entry_point(3 * 35), (void*)vecmath_record035_a0);
+    EXPECT_EQ(vecmath_entry_point(3 * 39), (void*)vecmath_record039_a0);
     EXPECT_EQ(vecmath_entry_point(3 * 439 + 2), (void*)vecmath_record439_a2);
     EXPECT_EQ(vecmath_entry_point(1320), nullptr);
     EXPECT_EQ(vecmath_entry_point(UINT32_MAX), nullptr);
@@ -298,9 +298,9 @@ TEST_F(EntryTable, NamedEntryPointsSitAtTheirRecords) {
 // A record without a function in this build touches nothing and says so.
 TEST_F(EntryTable, MissingFunctionIsReportedAndTouchesNothing) {
     float in[4] = {1, 2, 3, 4}, out[4] = {7, 7, 7, 7};
-    vecmath_record035_a1(4, in, out);
+    vecmath_record039_a1(4, in, out);
     EXPECT_EQ(vecmath_clear_status(), 1u << VECMATH_STATUS_UNAVAILABLE);
-    vecmath_record267_a0(4, in, 1, out, 1);
+    vecmath_record271_a0(4, in, 1, out, 1);
     EXPECT_EQ(vecmath_clear_status(), 1u << VECMATH_STATUS_UNAVAILABLE);
     vecmath_value16 value{{1, 2}};
     vecmath_record199_a2(4, in, value, out);

@@ -71,7 +71,9 @@ TEST_F(Flags, DependOnlyOnTheValuesOfTheElements) {
         vecmath_set_mode(mode);
         for (uint32_t record = 0; record < kNamedRecords; ++record) {
             for (uint32_t level = 0; level < 3; ++level) {
-                if (!available(record, level) || !available(kStridedBase + record, level)) continue;
+                if (!has_one_input_shape(record) || !available(record, level) ||
+                    !available(kStridedBase + record, level))
+                    continue;
                 ++kernels;
                 const auto unit = reinterpret_cast<UnitEntry>(vecmath_entry_point(3 * record + level));
                 const auto strided = reinterpret_cast<StridedEntry>(

@@ -45,6 +45,14 @@ int main(void) {
     check(vecmath_mode() == VECMATH_MODE_FTZDAZ, "mode word read back");
     vecmath_set_mode(0);
 
+    /* The shapes of two inputs and of two results. */
+    const float legs_a[2] = {3.0f, -2.0f}, legs_b[2] = {4.0f, 0.0f}, zero = 0.0f;
+    float sides[2], sine = 1.0f, cosine = 0.0f;
+    vecmath_hypot_a1(2, legs_a, legs_b, sides);
+    check(sides[0] == 5.0f && sides[1] == 2.0f, "vecmath_hypot_a1 results");
+    vecmath_sincos_a1_strided(1, &zero, 1, &sine, 1, &cosine, 1);
+    check(sine == 0.0f && cosine == 1.0f, "vecmath_sincos_a1_strided results");
+
     /* The status mask has one bit per code: the masks, not the codes, test it. */
     const float minus_one = -1.0f;
     float root = 0.0f;
@@ -53,7 +61,7 @@ int main(void) {
     check(vecmath_clear_status() == VECMATH_STATUS_DOMAIN_MASK, "sqrt(-1) sets the domain bit");
 
     vecmath_set_report_handler(count_report, NULL);
-    vecmath_record035_a1(5, in, out);
+    vecmath_record039_a1(5, in, out);
     check(vecmath_status() == VECMATH_STATUS_UNAVAILABLE_MASK, "unavailable record reported");
     check(vecmath_clear_status() != 0 && vecmath_status() == 0, "status cleared");
     check(reports == 0, "an unavailable record makes no element report");

@@ -242,8 +242,9 @@ TEST_F(Reporting, ElementNumbersPast2To31) {
         float* r = out.begin() + first;
         in.open_page_of(a), in.open_page_of(a + 7), out.open_page_of(r), out.open_page_of(r + 7);
         std::copy(x, x + 8, a);
-        __m256 xv[1] = {_mm256_loadu_ps(a)}, yv[1] = {F::eval(xv[0])};
-        vecmath::special_lane_step<F>(xv, yv, 0, vecmath::UnitElements{in.begin(), out.begin(), first});
+        vecmath::Vectors<1, 1> xv{{{_mm256_loadu_ps(a)}}}, yv{{{F::eval(xv.v[0][0])}}};
+        vecmath::special_lane_step<F>(xv, yv, 0,
+                                      vecmath::UnitElements<1, 1>{{in.begin()}, {out.begin()}, first});
         EXPECT_EQ(seen.bad, 0) << first;
         EXPECT_EQ(seen.elements, (std::vector<int64_t>{int64_t{first} + 1, int64_t{first} + 3, int64_t{first} + 6}));
         EXPECT_EQ(seen.inputs, (std::vector<float>{-1, -2, -4}));

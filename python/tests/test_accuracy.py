@@ -74,8 +74,10 @@ def test_every_function_has_a_reference():
     assert set(REFERENCES) == set(vecmath.FUNCTIONS)
 
 
-@pytest.mark.parametrize("function, level", sorted(vecmath.ufuncs),
-                         ids=[f"{f}-{l}" for f, l in sorted(vecmath.ufuncs)])
+UNARY = sorted(key for key, u in vecmath.ufuncs.items() if u.nin == 1 and u.nout == 1)
+
+
+@pytest.mark.parametrize("function, level", UNARY, ids=[f"{f}-{l}" for f, l in UNARY])
 def test_within_the_level_bound(function, level):
     ufunc = vecmath.ufuncs[function, level]
     with np.errstate(all="ignore"):

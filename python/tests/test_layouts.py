@@ -9,7 +9,8 @@ import pytest
 
 import vecmath
 
-UFUNCS = sorted(vecmath.ufuncs.items())
+# The ufuncs of one input and one result; those of two inputs or two results are in test_pairs.py.
+UFUNCS = sorted((key, u) for key, u in vecmath.ufuncs.items() if u.nin == 1 and u.nout == 1)
 UFUNC_IDS = [f"{f}-{l}" for (f, l), _ in UFUNCS]
 every_ufunc = pytest.mark.parametrize("ufunc", [u for _, u in UFUNCS], ids=UFUNC_IDS)
 

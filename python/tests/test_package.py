@@ -20,7 +20,8 @@ def test_version_is_the_header_s():
     assert vecmath.__version__ == ".".join(parts) == "1.1.0"
 
 
-@pytest.mark.parametrize("key", sorted(vecmath.ufuncs), ids="-".join)
+@pytest.mark.parametrize("key", sorted(k for k, u in vecmath.ufuncs.items() if u.nin == u.nout == 1),
+                         ids="-".join)
 def test_help_is_the_function_s_at_its_level(key):
     function, level = key
     ufunc = vecmath.ufuncs[key]

@@ -35,17 +35,21 @@ int32_t index_of(uint32_t element) {
 
 }  // namespace
 
-// A one-input, one-result kernel passes its arrays twice (a1 = a2, r1 = r2); the report carries
-// the first of each.
-void report_unit(int32_t status, uint32_t index, float input, const float* a1, const float*,
-                 float* r1, float*, char* name, const vecmath_caller_state* caller) {
-    deliver({status, index_of(index), a1, 1, r1, 1, name, index, input}, caller);
+// The report carries both arrays of each kind; for a function of one input or one result they
+// repeat the first.
+void report_unit(int32_t status, uint32_t index, float input, float input_b, const float* a1,
+                 const float* a2, float* r1, float* r2, char* name,
+                 const vecmath_caller_state* caller) {
+    deliver({status, index_of(index), a1, 1, r1, 1, name, index, input, a2, 1, input_b, r2, 1},
+            caller);
 }
 
-void report_strided(int32_t status, int32_t index, float input, const float* a1, int32_t inca1,
-                    const float*, int32_t, float* r1, int32_t incr1, float*, int32_t, char* name,
-                    const vecmath_caller_state* caller) {
-    deliver({status, index, a1, inca1, r1, incr1, name, index, input}, caller);
+void report_strided(int32_t status, int32_t index, float input, float input_b, const float* a1,
+                    int32_t inca1, const float* a2, int32_t inca2, float* r1, int32_t incr1,
+                    float* r2, int32_t incr2, char* name, const vecmath_caller_state* caller) {
+    deliver({status, index, a1, inca1, r1, incr1, name, index, input, a2, inca2, input_b, r2,
+             incr2},
+            caller);
 }
 
 void raise_status(int32_t status) { reporting.status |= 1u << status; }

@@ -16,9 +16,11 @@ inline constexpr uint32_t kStridedBase = VECMATH_STRIDED_BASE;
 using UnitEntry = void (*)(uint32_t, const float*, float*);
 using StridedEntry = void (*)(int32_t, const float*, int32_t, float*, int32_t);
 
-// All but the by-value records 198 and 199 and the forced-fifth records 208 to 231.
+// All but the functions of two inputs or two results, the by-value records 198 and 199 and the
+// forced-fifth records 208 to 231.
 inline bool has_one_input_shape(uint32_t unit_record) {
-    return unit_record != 198 && unit_record != 199 && unit_record < 208;
+    return vecmath_record_shape(unit_record) == VECMATH_SHAPE_ONE_INPUT && unit_record != 198 &&
+           unit_record != 199 && unit_record < 208;
 }
 
 inline bool available(uint32_t record, uint32_t level) {

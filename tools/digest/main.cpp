@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     };
     std::vector<Job> jobs;
     for (uint32_t record = first; record <= last; ++record) {
+        if (vecmath_record_shape(record) != VECMATH_SHAPE_ONE_INPUT) continue;
         for (uint32_t word = 0; word < 3; ++word) {
             float x = 1.0f, y;
             vecmath_clear_status();

@@ -28,10 +28,9 @@ R = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(R)
 
 FUNCTIONS = R.FUNCTIONS
-# The frame, the headers and the instruments below are written for one input and one result.
-for _f in FUNCTIONS:
-    if _f.shape != R.ONE_INPUT:
-        raise SystemExit(f"{_f.name}: the {_f.shape} shape has no generated form yet")
+# The functions of one input and one result: those the instruments' catalog, the tests' table and
+# the benchmark's scalar loops list.
+ONE_INPUT = [f for f in FUNCTIONS if f.shape == R.ONE_INPUT]
 NAMES = [f.name for f in FUNCTIONS]
 STRIDED_BASE, RECORDS = R.STRIDED_BASE, R.RECORDS
 LEVELS = (R.BALANCED, R.ACCURATE, R.FAST)
@@ -64,17 +63,45 @@ def name(record):
     return f"vecmath_record{record:03d}", ""
 
 
-def functions_x_macro():
-    rows = " ".join(f"X({n})" for n in NAMES)
+def x_macro(macro, names):
     lines, line = [], "   "
-    for item in rows.split():
+    for item in (f"X({n})" for n in names):
         if len(line) + len(item) > 94:
             lines.append(line)
             line = "   "
         line += " " + item
     lines.append(line)
-    return ("/* The named functions in record order, as an X-macro: X(fn) for each. */\n"
-            "#define VECMATH_FUNCTIONS(X) \\\n" + " \\\n".join(lines) + "\n")
+    return f"#define {macro}(X) \\\n" + " \\\n".join(lines) + "\n"
+
+
+def functions_x_macro():
+    by_shape = lambda shape: [f.name for f in FUNCTIONS if f.shape == shape]
+    return ("/* The named functions in record order, as an X-macro: X(fn) for each; then those of each\n"
+            " * shape: one input and one result, two inputs, two results. */\n"
+            + x_macro("VECMATH_FUNCTIONS", NAMES)
+            + x_macro("VECMATH_ONE_INPUT_FUNCTIONS", by_shape(R.ONE_INPUT))
+            + x_macro("VECMATH_TWO_INPUT_FUNCTIONS", by_shape(R.TWO_INPUTS))
+            + x_macro("VECMATH_TWO_RESULT_FUNCTIONS", by_shape(R.TWO_RESULTS)))
+
+
+def record_shapes():
+    cases = {shape: " ".join(f"case {FUNCTIONS.index(f)}:" for f in FUNCTIONS if f.shape == shape)
+             for shape in (R.TWO_INPUTS, R.TWO_RESULTS)}
+    return f"""/* The arguments of a named function's entry points, by its unit-stride record k (strided record
+ * VECMATH_STRIDED_BASE + k takes a stride after each array): one input and one result (n, a, r),
+ * two inputs (n, a, b, r) or two results (n, a, s, c). */
+enum {{ VECMATH_SHAPE_ONE_INPUT, VECMATH_SHAPE_TWO_INPUTS, VECMATH_SHAPE_TWO_RESULTS }};
+static inline int vecmath_record_shape(uint32_t record) {{
+    switch (record) {{
+    {cases[R.TWO_INPUTS]}
+        return VECMATH_SHAPE_TWO_INPUTS;
+    {cases[R.TWO_RESULTS]}
+        return VECMATH_SHAPE_TWO_RESULTS;
+    default:
+        return VECMATH_SHAPE_ONE_INPUT;
+    }}
+}}
+"""
 
 
 def entry_list():
@@ -92,6 +119,8 @@ def kernel_name(f, level):
 def entry_words():
     out = [HEADER, "/* [record] = KERNELS(level 0, level 1, level 2), unit stride then strided. */\n"]
     for record, f in enumerate(FUNCTIONS):
+        if not f.provided:
+            continue
         words = [kernel_name(f, level) for level in LEVELS]
         out.append(f"[{record}] = KERNELS({', '.join(words)}),\n")
         out.append(f"[{STRIDED_BASE + record}] = "
@@ -99,22 +128,41 @@ def entry_words():
     return "".join(out)
 
 
+# The kernels' and routines' parameters by shape: unit stride, strided, special-value routine.
+KERNEL_PARAMETERS = {
+    R.ONE_INPUT: ("uint32_t n, const float* a, float* r",
+                  "int32_t n, const float* a, int32_t inca, float* r, int32_t incr",
+                  "const float* in, float* out"),
+    R.TWO_INPUTS: ("uint32_t n, const float* a, const float* b, float* r",
+                   "int32_t n, const float* a, int32_t inca, const float* b, int32_t incb, "
+                   "float* r, int32_t incr",
+                   "const float* a, const float* b, float* out"),
+    R.TWO_RESULTS: ("uint32_t n, const float* a, float* s, float* c",
+                    "int32_t n, const float* a, int32_t inca, float* s, int32_t incs, float* c, "
+                    "int32_t incc",
+                    "const float* in, float* s, float* c"),
+}
+
+
 def kernels_h():
     out = [HEADER,
            "/* The kernels and special-value routines: <fn>_f32_a<L> (n, a, r), <fn>_f32_a<L>_strided\n"
-           " * (n, a, inca, r, incr) and the routine of a special lane (in, out) -> status. Internal to\n"
-           " * the library; the public surface is the entry layer. */\n"
+           " * (n, a, inca, r, incr) and the routine of a special lane (in, out) -> status, with a\n"
+           " * second input (b, incb) or a second result (s and c for r) in the other shapes. Internal\n"
+           " * to the library; the public surface is the entry layer. */\n"
            "#ifndef VECMATH_KERNELS_H\n#define VECMATH_KERNELS_H\n\n#include <stdint.h>\n\n"
            "#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n"]
     for f in FUNCTIONS:
+        if not f.provided:
+            continue
+        unit, strided, routine_parameters = KERNEL_PARAMETERS[f.shape]
         kernels = sorted({f.kernel(level) for level in LEVELS})
         for level in kernels:
             k = f"{f.name}_f32_a{level}"
-            out.append(f"void {k}(uint32_t n, const float* a, float* r);\n")
-            out.append(f"void {k}_strided(int32_t n, const float* a, int32_t inca, float* r, "
-                       "int32_t incr);\n")
+            out.append(f"void {k}({unit});\n")
+            out.append(f"void {k}_strided({strided});\n")
         for routine in sorted({f.routine_of(level) for level in LEVELS} - {None}):
-            out.append(f"int32_t {routine}(const float* in, float* out);\n")
+            out.append(f"int32_t {routine}({routine_parameters});\n")
     out.append("\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n")
     return "".join(out)
 
@@ -163,6 +211,7 @@ typedef struct vecmath_entry_record {{
 /* The named functions: records 0 to VECMATH_FUNCTION_COUNT - 1. */
 #define VECMATH_FUNCTION_COUNT {len(NAMES)}
 {functions_x_macro()}
+{record_shapes()}
 /* Address of entry point j (record j / 3, level j % 3); NULL for j >= {3 * RECORDS}. */
 VECMATH_API void* vecmath_entry_point(uint32_t j);
 /* The {RECORDS} records. Rewriting a word redirects the calls that start afterwards. */
@@ -202,22 +251,32 @@ def records_header():
 
 # ---- Blocks inside hand-written files ---------------------------------------------------------
 
+# The declaring macro of each shape, in vecmath.h, and the wrapping one, in vecmath.hpp.
+SHAPE_MACRO = {R.ONE_INPUT: "FUNCTION", R.TWO_INPUTS: "TWO_INPUT_FUNCTION",
+               R.TWO_RESULTS: "TWO_RESULT_FUNCTION"}
+
+
 def public_prototypes():
-    width = max(len(n) for n in NAMES)
-    return "".join(f"VECMATH_DECLARE_FUNCTION({f.name}){' ' * (width - len(f.name))} "
+    width = max(len(n) + len(SHAPE_MACRO[f.shape]) for f in FUNCTIONS for n in [f.name])
+    return "".join(f"VECMATH_DECLARE_{SHAPE_MACRO[f.shape]}({f.name})"
+                   f"{' ' * (width - len(f.name) - len(SHAPE_MACRO[f.shape]))} "
                    f"/* {f.summary} */\n" for f in FUNCTIONS)
 
 
 def cpp_wrappers():
-    return "".join(f"VECMATH_HPP_FUNCTION({n})\n" for n in NAMES)
+    return "".join(f"VECMATH_HPP_{SHAPE_MACRO[f.shape]}({f.name})\n" for f in FUNCTIONS)
 
 
 def c_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+UFUNC_SHAPE = {R.ONE_INPUT: "ONE_INPUT", R.TWO_INPUTS: "TWO_INPUTS", R.TWO_RESULTS: "TWO_RESULTS"}
+
+
 def ufunc_list():
-    return "".join(f"    {{{c_string(f.name)}, {c_string(f.summary)}}},\n" for f in FUNCTIONS)
+    return "".join(f"    {{{c_string(f.name)}, {c_string(f.summary)}, {UFUNC_SHAPE[f.shape]}}},\n"
+                   for f in FUNCTIONS)
 
 
 def replace_block(path, body, comment=("/* ", " */")):
@@ -249,7 +308,8 @@ def catalog_rows():
     out = [CPP_HEADER,
            "// The catalog's rows in record order: the body of make_catalog() in catalog.cpp, whose\n"
            "// helpers the expressions name.\n"]
-    for record, f in enumerate(FUNCTIONS):
+    for f in ONE_INPUT:
+        record = FUNCTIONS.index(f)
         peers = ", ".join(f'{{"{p.label}", {p.library}, "{p.symbol}", {p.claimed_ulp}}}' for p in f.peers)
         out.append(
             f"{{.name = \"{f.name}\", .exact = {cpp_bool(f.exact)}, "
@@ -291,7 +351,8 @@ def tests_functions_h():
            "                            \"vecmath_\" + std::string(name) + \"_a\" + std::to_string(served_by[l])});\n"
            "        return list;\n    }\n};\n\n"
            "inline const FunctionLevels kAllFunctions[] = {\n"]
-    for record, f in enumerate(FUNCTIONS):
+    for f in ONE_INPUT:
+        record = FUNCTIONS.index(f)
         units = ", ".join(f"vecmath_{f.name}_a{l}" for l in LEVELS)
         strided = ", ".join(f"vecmath_{f.name}_a{l}_strided" for l in LEVELS)
         routines = ", ".join(f.routine_of(l) or "nullptr" for l in LEVELS)
@@ -311,7 +372,7 @@ def tests_functions_h():
 
 def scalar_loops():
     """The benchmark's plain scalar loop of every function: its formula on floats."""
-    return CPP_HEADER + "".join(f"SCALAR_LOOP({f.name}, {f.formula})\n" for f in FUNCTIONS)
+    return CPP_HEADER + "".join(f"SCALAR_LOOP({f.name}, {f.formula})\n" for f in ONE_INPUT)
 
 
 def main():

@@ -12,7 +12,7 @@ struct Blocks {
     int32_t strided;
 };
 
-inline constexpr Blocks kLevelBlocks[35][3] = {
+inline constexpr Blocks kLevelBlocks[39][3] = {
     {{.unit = 32, .strided = 2}, {.unit = 32, .strided = 2}, {.unit = 32, .strided = 2}},  // ceil
     {{.unit = 32, .strided = 2}, {.unit = 32, .strided = 2}, {.unit = 32, .strided = 2}},  // floor
     {{.unit = 16, .strided = 16}, {.unit = 16, .strided = 16}, {.unit = 16, .strided = 16}},  // frac
@@ -48,6 +48,10 @@ inline constexpr Blocks kLevelBlocks[35][3] = {
     {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // expm1
     {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // log2
     {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // log1p
+    {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // pow
+    {{.unit = 16, .strided = 8}, {.unit = 16, .strided = 8}, {.unit = 16, .strided = 8}},  // atan2
+    {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // hypot
+    {{.unit = 16, .strided = 8}, {.unit = 16, .strided = 8}, {.unit = 16, .strided = 8}},  // sincos
 };
 
 }  // namespace vecmath

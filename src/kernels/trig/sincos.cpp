@@ -1,4 +1,5 @@
-// The sine and the cosine, both built on one odd polynomial for sin r, |r| <= pi/2:
+// The sine and the cosine, both built on one odd polynomial for sin r, |r| <= pi/2, and sincos,
+// which gives both at once:
 //
 //   sine     N = round(t/pi),          r = t - N pi,          sin x = sign(x) (-1)^N sin r
 //   cosine   N = round((t + pi/2)/pi), r = t - (N - 1/2) pi,  cos x = (-1)^N sin r
@@ -123,9 +124,42 @@ using CosFast = SineCosine<Fn::cosine, tables::cos_a2, Level::fast>;
 using CosBalanced = SineCosine<Fn::cosine, tables::cos_a0, Level::balanced>;
 using CosAccurate = SineCosine<Fn::cosine, tables::cos_a1, Level::accurate>;
 
+// sincos: the sine's and the cosine's formulas of the same level on one load of the argument, so
+// that its two results are those of sin and cos bit for bit, special lanes, statuses and flags
+// included. A lane is special when either function's test selects it; each function settles its
+// own lanes in the vector, and the routine finishes the infinities and NaNs of both (their
+// statuses agree: a domain error for an infinity, none for a NaN).
+template <class Sine, class Cosine, Level L>
+struct SineAndCosine : KernelLevel<Function::sincos, L> {
+    static __m256 special(__m256 x) { return _mm256_or_ps(Sine::special(x), Cosine::special(x)); }
+    static void eval(__m256 x, __m256& s, __m256& c) {
+        s = Sine::eval(x);
+        c = Cosine::eval(x);
+    }
+    static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256& s, __m256& c, uint32_t lanes) {
+        const auto selected = [&](__m256 test) {
+            return lanes & static_cast<uint32_t>(_mm256_movemask_ps(test));
+        };
+        return Sine::settle_in_vector(mode, x, s, selected(Sine::special(x))) |
+               Cosine::settle_in_vector(mode, x, c, selected(Cosine::special(x)));
+    }
+    static int32_t special_value(const float* in, float* s, float* c) {
+        const int32_t sine_status = Sine::special_value(in, s);
+        const int32_t cosine_status = Cosine::special_value(in, c);
+        return sine_status != 0 ? sine_status : cosine_status;
+    }
+};
+
+using SinCosFast = SineAndCosine<SinFast, CosFast, Level::fast>;
+using SinCosBalanced = SineAndCosine<SinBalanced, CosBalanced, Level::balanced>;
+using SinCosAccurate = SineAndCosine<SinAccurate, CosAccurate, Level::accurate>;
+
 }  // namespace
 }  // namespace vecmath::trig
 
+VECMATH_DEFINE_TWO_RESULT_KERNELS_AND_ROUTINE(sincos_f32_a2, vecmath::trig::SinCosFast)
+VECMATH_DEFINE_TWO_RESULT_KERNELS_AND_ROUTINE(sincos_f32_a0, vecmath::trig::SinCosBalanced)
+VECMATH_DEFINE_TWO_RESULT_KERNELS_AND_ROUTINE(sincos_f32_a1, vecmath::trig::SinCosAccurate)
 VECMATH_DEFINE_KERNELS_AND_ROUTINE(sin_f32_a2, vecmath::trig::SinFast)
 VECMATH_DEFINE_KERNELS_AND_ROUTINE(sin_f32_a0, vecmath::trig::SinBalanced)
 VECMATH_DEFINE_KERNELS_AND_ROUTINE(sin_f32_a1, vecmath::trig::SinAccurate)
