@@ -144,6 +144,8 @@ struct pow_rows {
     };
     static constexpr double S8 = 0x1.8p+52;  // 1.5 * 2^52: 8 t + S8 holds k in its low bits
     static constexpr double eighth = 0x1p-3;
+    static constexpr double t_min = -0x1.4p+7;  // t is held within [t_min, t_max]: 2^t then rounds to +0 or
+    static constexpr double t_max = 0x1.1p+7;  // +inf in single, and stays within the table's reach
     // 2^(j/8) with j << 49 taken off its pattern, j = 0..7.
     alignas(32) static constexpr double exp[8] = {
         0x1p+0, 0x1.f72b83c7d517bp-1,

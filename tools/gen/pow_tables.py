@@ -71,6 +71,8 @@ rows.array("double", "log", log_rows(), per_line=2, align=16,
            comment=f"Cell i: (1/c rounded, -log2 of it); c = 1 in cell {ONE_CELL}, the centre elsewhere.")
 rows.scalar("double", "S8", double(mpf(3) * 2 ** 51), "1.5 * 2^52: 8 t + S8 holds k in its low bits")
 rows.scalar("double", "eighth", 0.125)
+rows.scalar("double", "t_min", -160.0, "t is held within [t_min, t_max]: 2^t then rounds to +0 or")
+rows.scalar("double", "t_max", 136.0, "+inf in single, and stays within the table's reach")
 rows.array("double", "exp", exp_rows(), per_line=2, align=32,
            comment="2^(j/8) with j << 49 taken off its pattern, j = 0..7.")
 

@@ -84,8 +84,10 @@ inline __m256d atan2_half(__m128 smaller, __m128 larger, __m128i j, __m128 swapp
     const __m256d s = _mm256_cvtps_pd(smaller), l = _mm256_cvtps_pd(larger);
     const __m256i j64 = _mm256_cvtepi32_epi64(j);
     const __m256d c = _mm256_mul_pd(_mm256_cvtepi32_pd(j), _mm256_set1_pd(K::seventh));
-    // min - c max and max + c min, each rounded once; their quotient to 2^-53.
-    const __m256d t = _mm256_div_pd(_mm256_fnmadd_pd(c, l, s), _mm256_fmadd_pd(c, s, l));
+    // min - c max and max + c min, each rounded once, and their quotient to 2^-52 (a division:
+    // the reciprocal estimate refined in double measured slower).
+    const __m256d N = _mm256_fnmadd_pd(c, l, s), D = _mm256_fmadd_pd(c, s, l);
+    const __m256d t = _mm256_div_pd(N, D);
     const __m256d t2 = _mm256_mul_pd(t, t);
     const __m256d A = _mm256_add_pd(lookup8(K::atan_c, _mm256_castsi256_pd(j64)),
                                     _mm256_fmadd_pd(_mm256_mul_pd(t, t2), horner(K::r, t2), t));

@@ -57,14 +57,24 @@ inline __m256 held_magnitude(__m256 y) {
     return as_float(_mm256_min_epi32(held, splat(K::y_high)));
 }
 
-// All-ones where x is not a positive normal number, y is not finite, or |y log2 x| may reach 125.
+// All-ones where x is not a positive normal number or y is not finite: the lanes no formula takes.
+inline __m256 pow_outside_formulas(__m256 x, __m256 y) {
+    using K = tables::pow_estimate;
+    const __m256 y_not_finite =
+        as_float(_mm256_cmpgt_epi32(as_int(magnitude(y)), splat(K::infinity - 1)));
+    return _mm256_or_ps(outside_positive_normals(x), y_not_finite);
+}
+
+// t' = y log2 |x| to a relative 2^-8 for normal x (finite for any x and y).
+inline __m256 estimate_t(__m256 x, __m256 y) {
+    return _mm256_mul_ps(with_sign_of(y, held_magnitude(y)), estimate_log2(x));
+}
+
+// Those, and the lanes where |y log2 x| may reach 125.
 inline __m256 pow_special_lanes(__m256 x, __m256 y) {
     using K = tables::pow_estimate;
     const __m256 t = _mm256_mul_ps(held_magnitude(y), magnitude(estimate_log2(x)));
-    const __m256 y_not_finite =
-        as_float(_mm256_cmpgt_epi32(as_int(magnitude(y)), splat(K::infinity - 1)));
-    return _mm256_or_ps(_mm256_or_ps(outside_positive_normals(x), y_not_finite),
-                        compare_quiet<_CMP_GT_OQ>(t, splat(K::bound)));
+    return _mm256_or_ps(pow_outside_formulas(x, y), compare_quiet<_CMP_GT_OQ>(t, splat(K::bound)));
 }
 
 // Quiet range mode: among the special lanes, those whose result certainly overflows get +-inf and
@@ -75,7 +85,7 @@ inline uint32_t settle_pow_quiet_range(uint32_t mode, __m256 x, __m256 y, __m256
                                        uint32_t lanes) {
     using K = tables::pow_estimate;
     if ((mode & VECMATH_MODE_ERRMODE_MASK) != VECMATH_MODE_QUIET_RANGE) return lanes;
-    const __m256 t = _mm256_mul_ps(with_sign_of(y, held_magnitude(y)), estimate_log2(x));
+    const __m256 t = estimate_t(x, y);
     const __m256 integer = _mm256_cmp_ps(
         _mm256_round_ps(y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), y, _CMP_EQ_OQ);
     // Integers from 2^24 on are even; |y| is held there so that the conversion stays in range.
@@ -98,9 +108,8 @@ inline uint32_t settle_pow_quiet_range(uint32_t mode, __m256 x, __m256 y, __m256
 
 // pow for any x and y (under denormals-are-zero a subnormal arrives as zero): Annex F's values
 // first, then 2^(y log2 |x|) on the double core, with the sign of x for an odd integer y.
-inline int32_t pow_special_value(const float* in_x, const float* in_y, float* out) {
+inline int32_t complete_pow(float x, float y, float* out) {
     using K = tables::pow_special;
-    const float x = *in_x, y = *in_y;
     const double dx = x, dy = y;
     if (dy == 0.0 || dx == 1.0) {  // pow(x, +-0) = 1 and pow(1, y) = 1, even for a NaN
         *out = 1.0f;
@@ -154,13 +163,50 @@ inline int32_t pow_special_value(const float* in_x, const float* in_y, float* ou
     return kStatusOk;
 }
 
+// The routine of a special lane. Lanes with positive normal x and finite y are special only for
+// the range of their result, and most of them are settled without computing it again:
+// - where the formula covers the whole range (`Covered`: the double-precision levels compute
+//   2^t for t clamped to [-160, 136], whose conversion to single overflows, rounds into the
+//   subnormal range or to zero with the right flags), its result in *out stands: a normal one
+//   without a status, +inf with status 3, +0 with status 4; a subnormal one is computed again,
+//   since only the exact powers go without a status;
+// - otherwise the estimate t' settles the results that certainly overflow or round to zero.
+// Everything else goes to complete_pow.
+template <bool Covered>
+int32_t pow_special_value(const float* in_x, const float* in_y, float* out) {
+    using E = tables::pow_estimate;
+    using K = tables::pow_special;
+    const float x = *in_x, y = *in_y;
+    const bool formula_arguments = (bits(x) - 0x00800000u) < 0x7F000000u && std::isfinite(y);
+    if (formula_arguments) {
+        if constexpr (Covered) {
+            const float r = *out;
+            if (std::isinf(r)) return kStatusOverflow;
+            if (r == 0.0f) return kStatusUnderflow;
+            if (r >= K::smallest_normal) return kStatusOk;
+        } else {
+            const float t = _mm256_cvtss_f32(estimate_t(_mm256_set1_ps(x), _mm256_set1_ps(y)));
+            if (t > E::T_hi) {
+                *out = static_cast<float>(platform::opaque(K::H) * platform::opaque(K::H));
+                return kStatusOverflow;
+            }
+            if (t < E::T_lo) {
+                *out = static_cast<float>(platform::opaque(K::eps) * platform::opaque(K::eps));
+                return kStatusUnderflow;
+            }
+        }
+    }
+    return complete_pow(x, y, out);
+}
+
 // ---- the levels -------------------------------------------------------------------------------
 
 // What every level shares: the special lanes, their routine and the quiet range mode.
+template <bool Covered>
 struct PowLanes {
     static __m256 special(__m256 x, __m256 y) { return pow_special_lanes(x, y); }
     static int32_t special_value(const float* x, const float* y, float* out) {
-        return pow_special_value(x, y, out);
+        return pow_special_value<Covered>(x, y, out);
     }
     static uint32_t settle_in_vector(uint32_t mode, __m256 x, __m256 y, __m256& r,
                                      uint32_t lanes) {
@@ -177,7 +223,9 @@ inline __m256d pow_half(__m128 m, __m128i e, __m128i row_offsets, __m128 y) {
     const __m256d r = _mm256_fmsub_pd(_mm256_cvtps_pd(m), row.first, _mm256_set1_pd(1.0));
     const __m256d log2x =
         _mm256_fmadd_pd(r, horner(K::p, r), _mm256_add_pd(_mm256_cvtepi32_pd(e), row.second));
-    const __m256d t = _mm256_mul_pd(_mm256_cvtps_pd(y), log2x);
+    const __m256d t = _mm256_max_pd(_mm256_min_pd(_mm256_mul_pd(_mm256_cvtps_pd(y), log2x),
+                                                   _mm256_set1_pd(R::t_max)),
+                                    _mm256_set1_pd(R::t_min));
     const __m256d u = _mm256_fmadd_pd(t, _mm256_set1_pd(8.0), _mm256_set1_pd(R::S8));
     const __m256d k = _mm256_sub_pd(u, _mm256_set1_pd(R::S8));
     const __m256d rt = _mm256_fnmadd_pd(k, _mm256_set1_pd(R::eighth), t);  // exact
@@ -188,13 +236,15 @@ inline __m256d pow_half(__m128 m, __m128i e, __m128i row_offsets, __m128 y) {
     return _mm256_fmadd_pd(s, q, s);
 }
 
+// The lanes no formula takes get x = 1 and y = 0, which raise no flag; the others are computed
+// whatever their range.
 template <class K>
-struct PowInDouble : PowLanes {
+struct PowInDouble : PowLanes<true> {
     static __m256 eval(__m256 x, __m256 y) {
         using R = tables::pow_rows;
-        const __m256 special_lanes = special(x, y);
-        const __m256 xo = select(special_lanes, x, splat(1.0f));
-        const __m256 yo = _mm256_andnot_ps(special_lanes, y);
+        const __m256 outside = pow_outside_formulas(x, y);
+        const __m256 xo = select(outside, x, splat(1.0f));
+        const __m256 yo = _mm256_andnot_ps(outside, y);
         const __m256i u = _mm256_sub_epi32(as_int(xo), splat(R::offset));
         const __m256i e = _mm256_srai_epi32(u, 23);
         const __m256 m = as_float(
@@ -210,7 +260,8 @@ struct PowInDouble : PowLanes {
 using PowAccurate = PowInDouble<tables::pow_a1>;
 using PowBalanced = PowInDouble<tables::pow_a0>;
 
-struct PowFast : PowLanes {
+// Every special lane gets x = 1 and y = 0.
+struct PowFast : PowLanes<false> {
     static __m256 eval(__m256 x, __m256 y) {
         using K = tables::pow_a2;
         const __m256 special_lanes = special(x, y);
