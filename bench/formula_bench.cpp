@@ -104,26 +104,27 @@ int main(int argc, char** argv) {
         y[i] = static_cast<float>(std::uniform_real_distribution<double>(-20, 20)(g));
     }
     using namespace vecmath;
-    measure("pow, x log-uniform in [1e-3, 1e3], y uniform in [-20, 20]", x, y,
-            {{"libmvec _ZGVdN8vv_powf", peer<_ZGVdN8vv_powf>},
-             {"SLEEF Sleef_powf8_u10avx2", peer<Sleef_powf8_u10avx2>},
-             {"vecmath pow accurate", ours<PowAccurate>},
-             {"vecmath pow balanced", ours<PowBalanced>},
-             {"vecmath pow fast", ours<PowFast>}},
-            rounds);
+    const std::vector<Candidate> pow_candidates{
+        {"libmvec _ZGVdN8vv_powf", peer<_ZGVdN8vv_powf>},
+        {"SLEEF Sleef_powf8_u10avx2", peer<Sleef_powf8_u10avx2>},
+        {"vecmath pow accurate", ours<PowAccurate>},
+        {"vecmath pow balanced", ours<PowBalanced>},
+        {"vecmath pow fast", ours<PowFast>}};
+    measure("pow, x log-uniform in [1e-3, 1e3], y uniform in [-20, 20]", x, y, pow_candidates, rounds);
     // pow elsewhere: x log-uniform over [2^-60, 2^60], y such that |y log2 x| < 100, any sign of y.
     for (size_t i = 0; i < kN; ++i) {
         x[i] = static_cast<float>(std::exp2(std::uniform_real_distribution<double>(-60, 60)(g)));
         const double t = std::uniform_real_distribution<double>(-100, 100)(g);
         y[i] = static_cast<float>(t / std::log2(static_cast<double>(x[i])));
     }
-    measure("pow, x log-uniform in [2^-60, 2^60], |y log2 x| < 100", x, y,
-            {{"libmvec _ZGVdN8vv_powf", peer<_ZGVdN8vv_powf>},
-             {"SLEEF Sleef_powf8_u10avx2", peer<Sleef_powf8_u10avx2>},
-             {"vecmath pow accurate", ours<PowAccurate>},
-             {"vecmath pow balanced", ours<PowBalanced>},
-             {"vecmath pow fast", ours<PowFast>}},
-            rounds);
+    measure("pow, x log-uniform in [2^-60, 2^60], |y log2 x| < 100", x, y, pow_candidates, rounds);
+    // pow of negative x with integer y: every lane goes to the scalar routine.
+    for (size_t i = 0; i < kN; ++i) {
+        x[i] = -static_cast<float>(std::exp2(std::uniform_real_distribution<double>(-3, 3)(g)));
+        y[i] = static_cast<float>(std::uniform_int_distribution<int>(-10, 10)(g));
+    }
+    measure("pow, x log-uniform in -[1/8, 8], y integer in [-10, 10] (the scalar routine)", x, y,
+            pow_candidates, rounds / 4);
     // atan2: y and x uniform in [-10, 10].
     for (size_t i = 0; i < kN; ++i) {
         x[i] = static_cast<float>(std::uniform_real_distribution<double>(-10, 10)(g));

@@ -103,7 +103,7 @@ void check_sample(const char* what, const Level (&levels)[3], MpfrBinary f, cons
                 ASSERT_EQ(status[i], 0) << l.name << "(" << s.a[i] << ", " << s.b[i] << ")";
             }
         }
-        std::printf("%-15s %-34s worst %s %.4g at (%a, %a)\n", l.name, what,
+        std::printf("%-15s %-42s worst %s %.6g at (%a, %a)\n", l.name, what,
                     l.relative ? "relative" : "ULP", worst, s.a[at], s.b[at]);
         EXPECT_LE(worst, l.bound) << l.name << " " << what << " at (" << s.a[at] << ", " << s.b[at] << ")";
     }
@@ -120,14 +120,17 @@ Sample draw(size_t n, uint64_t seed, const std::function<std::pair<float, float>
     return s;
 }
 
+// Both arguments log-uniform over the magnitudes of all finite floats, either sign.
+Sample over_all_finite_floats(uint64_t seed) {
+    return draw(pairs_per_sample(), seed, [](std::mt19937_64& g) {
+        return std::pair{with_random_sign(g, log_uniform(g, -149, 128)),
+                         with_random_sign(g, log_uniform(g, -149, 128))};
+    });
+}
+
 TEST(Pow, AccuracyOverAllFiniteFloats) {
-    // Log-uniform magnitudes over every finite float, either sign: most results overflow,
-    // underflow or are domain errors, which the routine finishes; the rest test the formulas.
-    check_sample("x, y log-uniform, any sign", kPowLevels, mpfr_pow,
-                 draw(pairs_per_sample(), 1, [](std::mt19937_64& g) {
-                     return std::pair{with_random_sign(g, log_uniform(g, -149, 128)),
-                                      with_random_sign(g, log_uniform(g, -149, 128))};
-                 }));
+    // Most results overflow, underflow or are domain errors, which the routine finishes.
+    check_sample("x, y log-uniform, any sign", kPowLevels, mpfr_pow, over_all_finite_floats(1));
 }
 
 TEST(Pow, AccuracyWithResultsInRange) {
@@ -259,11 +262,7 @@ TEST(Pow, AnnexFSpecialValues) {
 }
 
 TEST(Atan2, AccuracyOverAllFiniteFloats) {
-    check_sample("y, x log-uniform, any sign", kAtan2Levels, mpfr_atan2,
-                 draw(pairs_per_sample(), 11, [](std::mt19937_64& g) {
-                     return std::pair{with_random_sign(g, log_uniform(g, -149, 128)),
-                                      with_random_sign(g, log_uniform(g, -149, 128))};
-                 }));
+    check_sample("y, x log-uniform, any sign", kAtan2Levels, mpfr_atan2, over_all_finite_floats(11));
 }
 
 TEST(Atan2, AccuracyNearTheAxesAndTheDiagonals) {

@@ -14,13 +14,17 @@
 // Integer and half-integer y need nothing of their own: exact results such as 3^2 or 4^0.5 lie
 // far closer to their single than any rounding boundary, and x = 1 gives t = 0 and 1 exactly.
 //
-// The vector formulas serve positive normal x with finite y whose |y log2 x| stays below 125,
-// where 2^t is a normal single far from overflow. The other lanes are special: they are told by
-// an estimate t' of y log2 x in single precision (log2 x to a relative 2^-8) against a bound
-// below 125 by that margin, and finished by one scalar routine for every level, a complete pow
-// on the double-precision core (log2 to 2^-50, exp2 to 2^-52) with Annex F's special values,
-// poles, domain errors, overflow and underflow. The formulas get 1 and 0 in the special lanes,
-// so that those raise no flag of their own.
+// The vector formulas take positive normal x with finite y. Special lanes: every other pair, and
+// the pairs whose |y log2 x| may reach 125 (the result then may overflow or leave the normal
+// range, which calls for a status), told by an estimate t' of y log2 x in single precision
+// (log2 x to a relative 2^-8) against a bound below 125 by that margin. The double-precision
+// levels compute those lanes all the same (t held within [-160, 136], so that the conversion
+// to single overflows, rounds into the subnormal range or to zero, with its flags), and their
+// routine only attaches the status; the fast level's routine settles by t' the results that
+// certainly overflow or round to zero. What is left, and every pair the formulas do not take,
+// goes to complete_pow: Annex F's special values, poles, domain errors, then 2^(y log2 |x|) on
+// the double-precision core (log2 to 2^-50, exp2 to 2^-52) with the sign for an odd integer y.
+// Lanes a formula does not compute get x = 1 and y = 0 first, so that they raise no flag.
 #pragma once
 
 #include <immintrin.h>
