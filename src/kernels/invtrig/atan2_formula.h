@@ -194,7 +194,7 @@ inline int32_t Atan2Lanes::special_value(const float* in_y, const float* in_x, f
         }
     } else {
         // Both tiny: scaled by a power of two, which leaves the angle as it is.
-        const double scale = std::fmax(ax, ay) < K::scale_below ? K::scale : 1.0;
+        const double scale = (ax < K::scale_below && ay < K::scale_below) ? K::scale : 1.0;
         const float sy = static_cast<float>(ay * scale);
         const float sx = static_cast<float>(dx * scale);
         alignas(32) float lanes[8];
