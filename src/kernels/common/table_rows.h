@@ -98,11 +98,11 @@ struct Columns {
     __m256 c0, c1, c2, c3;
 };
 
-// Each row is four singles, 16 bytes: one load per lane, lanes j and j + 4 in the two halves of
-// a vector (a load, and a broadcast load blended in: cheaper than an insert), then a 4 x 4
-// transposition within the halves.
-inline Columns table_columns(const float* table, __m256i row) {
-    const __m256i byte_offsets = _mm256_slli_epi32(row, 4);
+// Each row is four singles (or words), 16 bytes, at 16-byte aligned byte offsets from the table's
+// start: one load per lane, lanes j and j + 4 in the two halves of a vector (a load, and a
+// broadcast load blended in: cheaper than an insert), then a 4 x 4 transposition within the
+// halves.
+inline Columns columns_at(const void* table, __m256i byte_offsets) {
     const FourRows low = four_rows(table, _mm256_castsi256_si128(byte_offsets));
     const FourRows high = four_rows(table, _mm256_extracti128_si256(byte_offsets, 1));
     const auto rows = [&](int j) {
@@ -113,6 +113,11 @@ inline Columns table_columns(const float* table, __m256i row) {
     __m256 c[4];
     transpose_four(rows(0), rows(1), rows(2), rows(3), c);
     return {c[0], c[1], c[2], c[3]};
+}
+
+// The same, for row numbers.
+inline Columns table_columns(const float* table, __m256i row) {
+    return columns_at(table, _mm256_slli_epi32(row, 4));
 }
 
 // One table row per lane, at the lanes' byte offsets from the table's start, read whole and
