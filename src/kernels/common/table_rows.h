@@ -115,6 +115,25 @@ inline Columns columns_at(const void* table, __m256i byte_offsets) {
     return {c[0], c[1], c[2], c[3]};
 }
 
+// The same with the offsets read back from memory: one vector store and eight scalar loads, which
+// leave the vector ports free, where the extractions above take two or three vector operations a
+// pair of lanes. For formulas that keep the vector ports busy (the trigonometric large arguments).
+inline Columns columns_at_stored(const void* table, __m256i byte_offsets) {
+    alignas(32) uint32_t offset[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset), byte_offsets);
+    // Without this the compiler reads the lanes out of the register again.
+    asm("" : "+m"(offset));
+    const char* base = static_cast<const char*>(table);
+    const auto rows = [&](int j) {
+        return _mm256_blend_ps(
+            _mm256_castps128_ps256(_mm_load_ps(reinterpret_cast<const float*>(base + offset[j]))),
+            _mm256_broadcast_ps(reinterpret_cast<const __m128*>(base + offset[j + 4])), 0xF0);
+    };
+    __m256 c[4];
+    transpose_four(rows(0), rows(1), rows(2), rows(3), c);
+    return {c[0], c[1], c[2], c[3]};
+}
+
 // The same, for row numbers.
 inline Columns table_columns(const float* table, __m256i row) {
     return columns_at(table, _mm256_slli_epi32(row, 4));

@@ -124,6 +124,10 @@ inline constexpr WindowRows<K> window_rows = [] {
     return rows;
 }();
 
+// A bit mask as floating-point lanes, for the logic operations whose constants the compiler takes
+// from memory.
+inline __m256 bits_of(int32_t mask) { return splat(std::bit_cast<float>(mask)); }
+
 // The 16-bit halves of 32-bit lanes.
 inline __m256i low_digit(__m256i v) { return _mm256_and_si256(v, splat(0xFFFF)); }
 inline __m256i high_digit(__m256i v) { return _mm256_srli_epi32(v, 16); }
@@ -147,8 +151,8 @@ template <class K, bool Fused>
 inline LargeReduction reduce_large(__m256 v) {
     const __m256i b = as_int(v);
     // Row e of the window table, 16 e bytes in.
-    const __m256i offset = _mm256_and_si256(_mm256_srli_epi32(b, 19), splat(0xFF0));
-    const Columns window = columns_at(window_rows<K>.words, offset);
+    const __m256i offset = as_int(_mm256_and_ps(as_float(_mm256_srli_epi32(b, 19)), bits_of(0xFF0)));
+    const Columns window = columns_at_stored(window_rows<K>.words, offset);
     const __m256i w0 = as_int(window.c0), w1 = as_int(window.c1), w2 = as_int(window.c2);
     // The 24-bit significand with its hidden bit as an 8-bit digit mh (the bit is set also for
     // subnormals, whose row is zero) and a 16-bit digit ml; the window as six 16-bit digits, two
@@ -186,16 +190,18 @@ inline LargeReduction reduce_large(__m256 v) {
                              add(add(high_digit(ml_w1_high), high_digit(mh_w1_low)), carry));
     // Three singles with the sign of v under fixed exponents: 1 + the top 23 bits, the next 23
     // bits (weights 2^-24 .. 2^-46) and the last 18 (2^-47 .. 2^-64); the subtractions are exact.
-    const __m256i sign = _mm256_and_si256(b, splat(kSignBit));
-    const __m256i one = _mm256_xor_si256(sign, splat(0x3F800000));
-    const __m256i two_m23 = _mm256_xor_si256(sign, splat(0x34000000));
-    const __m256i two_m46 = _mm256_xor_si256(sign, splat(0x28800000));
-    const __m256 f1 = as_float(_mm256_or_si256(_mm256_srli_epi32(p_hi, 9), one));
-    const __m256i middle = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(p_hi, splat(0x1FF)), 14),
+    // The masks go by pairs of shifts and the sign by floating-point logic, whose constants the
+    // compiler takes from memory (integer ones it builds in registers, three operations each).
+    const __m256 sign = sign_of(v);
+    const __m256 one = _mm256_xor_ps(sign, splat(1.0f));
+    const __m256 two_m23 = _mm256_xor_ps(sign, splat(0x1p-23f));
+    const __m256 two_m46 = _mm256_xor_ps(sign, splat(0x1p-46f));
+    const __m256 f1 = _mm256_or_ps(as_float(_mm256_srli_epi32(p_hi, 9)), one);
+    const __m256i middle = _mm256_or_si256(_mm256_srli_epi32(_mm256_slli_epi32(p_hi, 23), 9),
                                            _mm256_srli_epi32(p_lo, 18));
-    const __m256 f2 = _mm256_sub_ps(as_float(_mm256_or_si256(middle, two_m23)), as_float(two_m23));
-    const __m256i last = _mm256_slli_epi32(_mm256_and_si256(p_lo, splat(0x3FFFF)), 5);
-    const __m256 f3 = _mm256_sub_ps(as_float(_mm256_or_si256(last, two_m46)), as_float(two_m46));
+    const __m256 f2 = _mm256_sub_ps(_mm256_or_ps(as_float(middle), two_m23), two_m23);
+    const __m256i last = _mm256_srli_epi32(_mm256_slli_epi32(p_lo, 14), 9);
+    const __m256 f3 = _mm256_sub_ps(_mm256_or_ps(as_float(last), two_m46), two_m46);
     // The index: f1 rounded to the table step by the shifter; the whole period (the leading 1)
     // falls out of the mask, and a negative v wraps to (-round(rows fraction)) mod rows.
     const __m256 s = _mm256_add_ps(f1, splat(K::SJ));
@@ -219,10 +225,7 @@ inline LargeReduction reduce_large(__m256 v) {
         r_hi = _mm256_add_ps(t1, t2);
         r_lo = _mm256_add_ps(t2, _mm256_sub_ps(t1, r_hi));
     }
-    // Small magnitudes keep v itself: 64 fraction bits would leave them too few significant
-    // bits. Their index is 0 already (v W is below half a step).
-    const __m256 small = compare_quiet<_CMP_LE_OQ>(magnitude(v), splat(K::SMALL));
-    return {j, _mm256_blendv_ps(r_hi, v, small), _mm256_andnot_ps(small, r_lo)};
+    return {j, r_hi, r_lo};
 }
 
 // The byte offset of row j in a table of Width singles a row.

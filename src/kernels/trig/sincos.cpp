@@ -37,7 +37,7 @@ namespace {
 template <class K>
 inline __m256 large_sine_cosine(__m256 x) {
     const LargeReduction reduction = reduce_large<K, true>(x);
-    const Columns row = table_columns(K::large_table, reduction.j);
+    const Columns row = columns_at_stored(K::large_table, _mm256_slli_epi32(reduction.j, 4));
     const __m256 e0 = row.c0, e1 = row.c1, e2 = row.c2, e3 = row.c3;
     const __m256 r = reduction.r_hi, r2 = _mm256_mul_ps(r, r);
     const __m256 h1 = _mm256_fmadd_ps(e3, r, e1);
