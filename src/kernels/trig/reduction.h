@@ -152,7 +152,7 @@ inline LargeReduction reduce_large(__m256 v) {
     const __m256i b = as_int(v);
     // Row e of the window table, 16 e bytes in.
     const __m256i offset = as_int(_mm256_and_ps(as_float(_mm256_srli_epi32(b, 19)), bits_of(0xFF0)));
-    const Columns window = columns_at_stored(window_rows<K>.words, offset);
+    const Columns window = columns_at(window_rows<K>.words, offset);
     const __m256i w0 = as_int(window.c0), w1 = as_int(window.c1), w2 = as_int(window.c2);
     // The 24-bit significand with its hidden bit as an 8-bit digit mh (the bit is set also for
     // subnormals, whose row is zero) and a 16-bit digit ml; the window as six 16-bit digits, two
@@ -176,13 +176,13 @@ inline LargeReduction reduce_large(__m256 v) {
     const __m256i mh_w1_low = low_halves(mh, w1), mh_w1_high = high_halves(mh, w1);  // 4 3, 5 4
     const __m256i mh_w2_low = low_halves(mh, w2), mh_w2_high = high_halves(mh, w2);  // 2 1, 3 2
     const auto add = [](__m256i p, __m256i q) { return _mm256_add_epi32(p, q); };
-    // The digit sums of positions 2 and 3 (below 2^18), then the fraction's low word and its
+    // Sums at positions 2 and 3 (s2 also takes mh C_hi whole: both its halves are below 2^8, so
+    // its high half adds at position 3 without overflow), then the fraction's low word and its
     // carry into the high word; in the high word, positions 4 and 5 wrap modulo 2^32 as the
     // fraction does, so whole words add there.
-    const __m256i s2 = add(add(low_digit(ml_w1_low), low_digit(mh_w2_high)),
+    const __m256i s2 = add(add(mh_w2_high, low_digit(ml_w1_low)),
                            add(high_digit(ml_w2_high), high_digit(mh_w2_low)));
-    const __m256i s3 = add(add(high_digit(ml_w1_low), high_digit(mh_w2_high)),
-                           add(low_digit(ml_w1_high), low_digit(mh_w1_low)));
+    const __m256i s3 = add(high_digit(ml_w1_low), add(low_digit(ml_w1_high), low_digit(mh_w1_low)));
     const __m256i p_lo = add(_mm256_slli_epi32(s3, 16), s2);
     const __m256i carry = high_digit(add(s3, high_digit(s2)));
     const __m256i p_hi = add(add(add(ml_w0_low, mh_w1_high),
