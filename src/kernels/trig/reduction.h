@@ -270,16 +270,20 @@ inline __m256 ordinary_magnitude(__m256 x, __m256 special) {
 template <class K, bool Tiny, class LargePath>
 inline uint32_t settle_trig_lanes(__m256 x, __m256& y, uint32_t lanes, LargePath large_path) {
     if (lanes == 0) return 0;
-    const __m256 t = magnitude(x);
+    const __m256i t = as_int(magnitude(x));
+    const __m256 large = as_float(_mm256_cmpgt_epi32(t, splat(pattern(K::L))));
+    const uint32_t large_lanes = static_cast<uint32_t>(_mm256_movemask_ps(large));
+    // The selected lanes that are not large are tiny.
     if constexpr (Tiny) {
-        const __m256 tiny = as_float(_mm256_cmpgt_epi32(splat(pattern(K::TINY)), as_int(t)));
-        y = _mm256_blendv_ps(y, _mm256_fmadd_ps(x, splat(K::TINY_NUDGE), x), tiny);
+        if ((lanes & ~large_lanes) != 0) {
+            const __m256 tiny = as_float(_mm256_cmpgt_epi32(splat(pattern(K::TINY)), t));
+            y = _mm256_blendv_ps(y, _mm256_fmadd_ps(x, splat(K::TINY_NUDGE), x), tiny);
+        }
     }
-    const __m256 large = as_float(_mm256_cmpgt_epi32(as_int(t), splat(pattern(K::L))));
-    if ((static_cast<uint32_t>(_mm256_movemask_ps(large)) & lanes) != 0) {
+    if ((large_lanes & lanes) != 0) {
         y = _mm256_blendv_ps(y, large_path(_mm256_and_ps(x, large)), large);
     }
-    const __m256 non_finite = as_float(_mm256_cmpgt_epi32(as_int(t), splat(kExponentField - 1)));
+    const __m256 non_finite = as_float(_mm256_cmpgt_epi32(t, splat(kExponentField - 1)));
     return lanes & static_cast<uint32_t>(_mm256_movemask_ps(non_finite));
 }
 
