@@ -146,6 +146,9 @@ public:
     Rows(const void* table, __m256i byte_offset) {
         alignas(32) int32_t offset[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(offset), byte_offset);
+        // Read back from memory: otherwise the compiler takes the lanes out of the register, two
+        // or three vector operations a pair, on the ports the formulas need.
+        asm("" : "+m"(offset));
         for (int k = 0; k < 8; ++k) row_[k] = static_cast<const char*>(table) + offset[k];
     }
 
