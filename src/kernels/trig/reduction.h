@@ -280,7 +280,9 @@ inline uint32_t settle_trig_lanes(__m256 x, __m256& y, uint32_t lanes, LargePath
             y = _mm256_blendv_ps(y, _mm256_fmadd_ps(x, splat(K::TINY_NUDGE), x), tiny);
         }
     }
-    if ((large_lanes & lanes) != 0) {
+    if (large_lanes == 0xFF) {
+        y = large_path(x);  // the common case of arrays of large arguments: no blend
+    } else if ((large_lanes & lanes) != 0) {
         y = _mm256_blendv_ps(y, large_path(_mm256_and_ps(x, large)), large);
     }
     const __m256 non_finite = as_float(_mm256_cmpgt_epi32(t, splat(kExponentField - 1)));
