@@ -14,7 +14,10 @@
 // exponent so that everything at or above weight 1 is left out, gives the fraction of v W to 64
 // bits; its leading bits select the table row j (256 rows over the period, 128 for the tangent)
 // and the rest, times K, is the reduced argument r_hi + r_lo. Only 16-bit digits are multiplied,
-// so every product is exact in a 32-bit lane.
+// so every product is exact in 32 bits; the 16-bit multiplications deliver each product as its
+// two 16-bit halves, two products at a time, which is all the column sums need. The path only
+// ever sees large lanes (and zeros in the lanes of its vector that are not large, which reduce
+// to j = 0, r = 0): no lane is small enough to need v itself as the reduced argument.
 #pragma once
 
 #include <immintrin.h>
@@ -226,15 +229,6 @@ inline LargeReduction reduce_large(__m256 v) {
         r_lo = _mm256_add_ps(t2, _mm256_sub_ps(t1, r_hi));
     }
     return {j, r_hi, r_lo};
-}
-
-// The byte offset of row j in a table of Width singles a row.
-template <int Width>
-inline __m256i row_offset(__m256i j) {
-    static_assert(Width == 4 || Width == 10);
-    if constexpr (Width == 4) return _mm256_slli_epi32(j, 4);
-    // 40 bytes: 32 j + 8 j.
-    return _mm256_add_epi32(_mm256_slli_epi32(j, 5), _mm256_slli_epi32(j, 3));
 }
 
 // ---- special lanes -----------------------------------------------------------------------------

@@ -37,7 +37,8 @@ struct TangentRow {
 
 template <class K>
 inline TangentRow tangent_row(__m256i j) {
-    const Rows rows(K::large_table, row_offset<10>(j));
+    // 40 bytes a row: 32 j + 8 j.
+    const Rows rows(K::large_table, _mm256_add_epi32(_mm256_slli_epi32(j, 5), _mm256_slli_epi32(j, 3)));
     TangentRow row;
     rows.four_columns(0, &row.f[0]);
     rows.four_columns(16, &row.f[4]);
