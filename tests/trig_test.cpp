@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernels/kernels.h"
+#include "kernels/trig/reduction.h"
 #include "support/family_test.h"
 #include "support/functions.h"
 #include "kernels/common/level_blocks.h"
@@ -342,6 +343,92 @@ TEST_F(Trig, StridedWalksGiveTheUnitStrideResultsAndReports) {
     for (const Level& l : kLevels) {
         expect_strided_as_unit_stride(reports_, l.unit, l.strided, a, l.name);
     }
+}
+
+// The large-argument reduction of one value as the method defines it: the significand's 8-bit
+// and 16-bit digits times the window's six 16-bit digits in 32-bit products, the column sums
+// and their carries, the three singles, the index and the remainder scaled by the period. The
+// kernels form the same products as 16-bit halves and add them in another grouping, which is
+// right only if every carry lands where it does here.
+struct Reduced {
+    uint32_t j, r_hi, r_lo;
+    bool operator==(const Reduced&) const = default;
+};
+
+template <class K, bool Fused>
+Reduced reduce_by_columns(float v) {
+    const uint32_t b = bits(v);
+    const uint32_t* w = &K::inv_period_bits[3 * ((b >> 23) & 0xFF)];
+    const uint32_t m = (b & 0x7FFFFF) + 0x800000, mh = m >> 16, ml = m & 0xFFFF;
+    const uint32_t a_hi = w[0] >> 16, a_lo = w[0] & 0xFFFF, b_hi = w[1] >> 16, b_lo = w[1] & 0xFFFF;
+    const uint32_t c_hi = w[2] >> 16, c_lo = w[2] & 0xFFFF;
+    const uint32_t s2 = mh * c_hi + ((ml * c_hi) >> 16) + ((mh * c_lo) >> 16) + ((ml * b_lo) & 0xFFFF);
+    const uint32_t s3 = mh * b_lo + ((ml * b_lo) >> 16) + ((ml * b_hi) & 0xFFFF) + (s2 >> 16);
+    const uint32_t s4 = mh * b_hi + ((ml * b_hi) >> 16) + ((ml * a_lo) & 0xFFFF) + (s3 >> 16);
+    const uint32_t s5 = mh * a_lo + ((ml * a_lo) >> 16) + ((ml * a_hi) & 0xFFFF) + (s4 >> 16);
+    const uint32_t p_lo = (s3 << 16) + (s2 & 0xFFFF), p_hi = (s5 << 16) + (s4 & 0xFFFF);
+    const uint32_t sign = b & 0x80000000u;
+    const float one = from_bits(sign ^ 0x3F800000u), two_m23 = from_bits(sign ^ 0x34000000u);
+    const float two_m46 = from_bits(sign ^ 0x28800000u);
+    const float f1 = from_bits((p_hi >> 9) | bits(one));
+    const float f2 = from_bits(((p_hi & 0x1FF) << 14) | (p_lo >> 18) | bits(two_m23)) - two_m23;
+    const float f3 = from_bits(((p_lo & 0x3FFFF) << 5) | bits(two_m46)) - two_m46;
+    const float s = f1 + K::SJ;
+    const float rem = f1 - (s - K::SJ);
+    const float hi = rem + f2, lo = (f2 + (rem - hi)) + f3;
+    float r_hi, r_lo;
+    if constexpr (Fused) {
+        r_hi = hi * K::K_hi;
+        r_lo = std::fma(K::K_hi, lo, std::fma(K::K_lo, hi, std::fma(hi, K::K_hi, -r_hi)));
+    } else {
+        const float hh = from_bits(bits(hi) & static_cast<uint32_t>(K::G)), hl = hi - hh;
+        const float t1 = hh * K::K2;
+        const float t2 = (hl * K::K2 + hh * K::K3) + (lo * K::K1 + hl * K::K3);
+        r_hi = t1 + t2;
+        r_lo = t2 + (t1 - r_hi);
+    }
+    return {bits(s) & static_cast<uint32_t>(K::index_mask), bits(r_hi), bits(r_lo)};
+}
+
+// Every finite exponent, both signs, and significands with the digits at their extremes (all
+// ones, where the column sums carry most) and at random.
+template <class K, bool Fused>
+void expect_reduction_as_defined() {
+    std::vector<uint32_t> significands = {0, 1, 0xFFFF, 0x10000, 0x7F0000, 0x7FFFFF, 0x7FFF00, 0x00FF00};
+    std::mt19937 random(5);
+    for (int k = 0; k < 24; ++k) significands.push_back(random() & 0x7FFFFF);
+    std::vector<float> v;
+    for (uint32_t e = 0; e < 255; ++e) {
+        for (uint32_t m : significands) {
+            v.push_back(from_bits(e << 23 | m));
+            v.push_back(from_bits(0x80000000u | e << 23 | m));
+        }
+    }
+    for (size_t i = 0; i < v.size(); i += 8) {
+        const vecmath::trig::LargeReduction vector =
+            vecmath::trig::reduce_large<K, Fused>(_mm256_loadu_ps(&v[i]));
+        alignas(32) uint32_t j[8], r_hi[8], r_lo[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(j), vector.j);
+        _mm256_store_ps(reinterpret_cast<float*>(r_hi), vector.r_hi);
+        _mm256_store_ps(reinterpret_cast<float*>(r_lo), vector.r_lo);
+        for (size_t k = 0; k < 8; ++k) {
+            EXPECT_EQ((Reduced{j[k], r_hi[k], r_lo[k]}), (reduce_by_columns<K, Fused>(v[i + k])))
+                << "x = " << std::hexfloat << v[i + k];
+        }
+    }
+}
+
+TEST(TrigReduction, LargeArgumentsReducedAsTheColumnSumsDefine) {
+    using namespace tables;
+    expect_reduction_as_defined<sin_a0, true>();
+    expect_reduction_as_defined<sin_a1, true>();
+    expect_reduction_as_defined<sin_a2, true>();
+    expect_reduction_as_defined<cos_a0, true>();
+    expect_reduction_as_defined<cos_a1, true>();
+    expect_reduction_as_defined<cos_a2, true>();
+    expect_reduction_as_defined<tan_a0, true>();
+    expect_reduction_as_defined<tan_a1, false>();
+    expect_reduction_as_defined<tan_a2, true>();
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "kernels/common/vector.h"
 
@@ -98,31 +97,64 @@ struct Columns {
     __m256 c0, c1, c2, c3;
 };
 
-// Each row is four singles, 16 bytes: one load per lane, lanes j and j + 4 in the two halves of
-// a vector (a load, and a broadcast load blended in: cheaper than an insert), then a 4 x 4
-// transposition within the halves.
-inline Columns table_columns(const float* table, __m256i row) {
-    const __m256i byte_offsets = _mm256_slli_epi32(row, 4);
-    const FourRows low = four_rows(table, _mm256_castsi256_si128(byte_offsets));
-    const FourRows high = four_rows(table, _mm256_extracti128_si256(byte_offsets, 1));
-    const auto rows = [&](int j) {
-        return _mm256_blend_ps(
-            _mm256_castps128_ps256(_mm_load_ps(reinterpret_cast<const float*>(low.at[j]))),
-            _mm256_broadcast_ps(reinterpret_cast<const __m128*>(high.at[j])), 0xF0);
+// Eight rows of four singles (or words), 16 bytes each and 16-byte aligned, row k for lane k, as
+// four columns: rows k and k + 4 in the two halves of a vector (a load, and a broadcast load
+// blended in: cheaper than an insert), then a 4 x 4 transposition within the halves.
+inline Columns columns_of(const char* const (&row)[8]) {
+    const auto rows = [&](int k) {
+        return _mm256_blend_ps(_mm256_castps128_ps256(_mm_load_ps(reinterpret_cast<const float*>(row[k]))),
+                               _mm256_broadcast_ps(reinterpret_cast<const __m128*>(row[k + 4])), 0xF0);
     };
     __m256 c[4];
     transpose_four(rows(0), rows(1), rows(2), rows(3), c);
     return {c[0], c[1], c[2], c[3]};
 }
 
+// The rows at the lanes' byte offsets from the table's start, the offsets taken out of the
+// register two lanes at a time.
+inline Columns columns_at(const void* table, __m256i byte_offsets) {
+    const FourRows low = four_rows(table, _mm256_castsi256_si128(byte_offsets));
+    const FourRows high = four_rows(table, _mm256_extracti128_si256(byte_offsets, 1));
+    return columns_of({low.at[0], low.at[1], low.at[2], low.at[3], high.at[0], high.at[1], high.at[2],
+                       high.at[3]});
+}
+
+// The lanes' byte offsets read back from memory: one vector store and eight scalar loads, which
+// leave the vector ports free, where taking them out of the register costs two or three vector
+// operations a pair of lanes. For formulas that keep the vector ports busy (the trigonometric
+// large arguments).
+struct StoredOffsets {
+    alignas(32) uint32_t at[8];
+
+    explicit StoredOffsets(__m256i byte_offsets) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), byte_offsets);
+        // Without this the compiler reads the lanes out of the register again.
+        asm("" : "+m"(at));
+    }
+};
+
+// columns_at with the offsets read back from memory.
+inline Columns columns_at_stored(const void* table, __m256i byte_offsets) {
+    const StoredOffsets offset(byte_offsets);
+    const char* base = static_cast<const char*>(table);
+    const char* const row[8] = {base + offset.at[0], base + offset.at[1], base + offset.at[2],
+                                base + offset.at[3], base + offset.at[4], base + offset.at[5],
+                                base + offset.at[6], base + offset.at[7]};
+    return columns_of(row);
+}
+
+// The same, for row numbers.
+inline Columns table_columns(const float* table, __m256i row) {
+    return columns_at(table, _mm256_slli_epi32(row, 4));
+}
+
 // One table row per lane, at the lanes' byte offsets from the table's start, read whole and
-// transposed into columns. The loads are unaligned ones (rows of 12 and 40 bytes).
+// transposed into columns. The loads are unaligned ones (rows of 40 bytes).
 class Rows {
 public:
     Rows(const void* table, __m256i byte_offset) {
-        alignas(32) int32_t offset[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(offset), byte_offset);
-        for (int k = 0; k < 8; ++k) row_[k] = static_cast<const char*>(table) + offset[k];
+        const StoredOffsets offset(byte_offset);
+        for (int k = 0; k < 8; ++k) row_[k] = static_cast<const char*>(table) + offset.at[k];
     }
 
     // The four singles (or words) at `byte` in each row, as four columns.
@@ -146,16 +178,6 @@ public:
                                            _mm256_set_m128(pair(6), pair(2)));
         column[0] = words.first;
         column[1] = words.second;
-    }
-
-    // The single (or word) at `byte` in each row.
-    __m256 column(int byte) const {
-        const auto v = [&](int k) {
-            float value;
-            std::memcpy(&value, at(k, byte), sizeof value);
-            return value;
-        };
-        return _mm256_setr_ps(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7));
     }
 
 private:

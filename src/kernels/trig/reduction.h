@@ -14,7 +14,10 @@
 // exponent so that everything at or above weight 1 is left out, gives the fraction of v W to 64
 // bits; its leading bits select the table row j (256 rows over the period, 128 for the tangent)
 // and the rest, times K, is the reduced argument r_hi + r_lo. Only 16-bit digits are multiplied,
-// so every product is exact in a 32-bit lane.
+// so every product is exact in 32 bits; the 16-bit multiplications deliver each product as its
+// two 16-bit halves, two products at a time, which is all the column sums need. The path only
+// ever sees large lanes (and zeros in the lanes of its vector that are not large, which reduce
+// to j = 0, r = 0): no lane is small enough to need v itself as the reduced argument.
 #pragma once
 
 #include <immintrin.h>
@@ -107,8 +110,42 @@ struct LargeReduction {
     __m256 r_hi, r_lo;
 };
 
+// The rows of the level's inv_period_bits widened from 12 to 16 bytes (w0, w1, w2 and a zero),
+// made from the generated table when the library is compiled: a lane's row is then one aligned
+// 16-byte load at 16 e, and eight rows become the three columns by in-lane shuffles.
+template <class K>
+struct WindowRows {
+    alignas(64) uint32_t words[256 * 4];
+};
+
+template <class K>
+inline constexpr WindowRows<K> window_rows = [] {
+    WindowRows<K> rows{};
+    for (int e = 0; e < 256; ++e) {
+        for (int k = 0; k < 3; ++k) rows.words[4 * e + k] = K::inv_period_bits[3 * e + k];
+    }
+    return rows;
+}();
+
+// A bit mask as floating-point lanes, for the logic operations whose constants the compiler takes
+// from memory.
+inline __m256 bits_of(int32_t mask) { return splat(std::bit_cast<float>(mask)); }
+
+// The 16-bit halves of 32-bit lanes.
 inline __m256i low_digit(__m256i v) { return _mm256_and_si256(v, splat(0xFFFF)); }
 inline __m256i high_digit(__m256i v) { return _mm256_srli_epi32(v, 16); }
+
+// The low 16 bits of the lanes' patterns in both halves of each lane, and bits 16-23 (the top
+// of the significand and the exponent's last bit) the same way.
+inline __m256i low_digit_twice(__m256i b) {
+    return _mm256_shuffle_epi8(b, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13,
+                                                   0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+}
+inline __m256i third_byte_twice(__m256i b) {
+    constexpr char z = -1;  // a zero byte
+    return _mm256_shuffle_epi8(b, _mm256_setr_epi8(2, z, 2, z, 6, z, 6, z, 10, z, 10, z, 14, z, 14, z,
+                                                   2, z, 2, z, 6, z, 6, z, 10, z, 10, z, 14, z, 14, z));
+}
 
 // The fraction of v W as hi + lo + the last bits, in period units, after the index is taken out.
 // `Fused` selects how hi + lo is scaled by the period (the tangent's level 1 has no fused
@@ -116,49 +153,58 @@ inline __m256i high_digit(__m256i v) { return _mm256_srli_epi32(v, 16); }
 template <class K, bool Fused>
 inline LargeReduction reduce_large(__m256 v) {
     const __m256i b = as_int(v);
-    // Row e of the table, 12 bytes a row: the offset 12 e as ((e << 1) + e) << 2.
-    const __m256i e = _mm256_srli_epi32(_mm256_and_si256(b, splat(kExponentField)), 23);
-    const __m256i offset = _mm256_slli_epi32(_mm256_add_epi32(_mm256_slli_epi32(e, 1), e), 2);
-    const Rows rows(K::inv_period_bits, offset);
-    __m256 w01[2];
-    rows.two_columns(0, w01);
-    const __m256i w0 = as_int(w01[0]), w1 = as_int(w01[1]), w2 = as_int(rows.column(8));
-    // The significand with its hidden bit (added for subnormals too, whose row is zero), as an
-    // 8-bit and a 16-bit digit; the window as six 16-bit digits, most significant first.
-    const __m256i m = _mm256_add_epi32(_mm256_and_si256(b, splat(kMantissaField)), splat(0x00800000));
-    const __m256i mh = high_digit(m), ml = low_digit(m);
-    const __m256i a_hi = high_digit(w0), a_lo = low_digit(w0);
-    const __m256i b_hi = high_digit(w1), b_lo = low_digit(w1);
-    const __m256i c_hi = high_digit(w2), c_lo = low_digit(w2);
-    const auto product = [](__m256i p, __m256i q) { return _mm256_mullo_epi32(p, q); };
+    // Row e of the window table, 16 e bytes in.
+    const __m256i offset = as_int(_mm256_and_ps(as_float(_mm256_srli_epi32(b, 19)), bits_of(0xFF0)));
+    const Columns window = columns_at(window_rows<K>.words, offset);
+    const __m256i w0 = as_int(window.c0), w1 = as_int(window.c1), w2 = as_int(window.c2);
+    // The 24-bit significand with its hidden bit as an 8-bit digit mh (the bit is set also for
+    // subnormals, whose row is zero) and a 16-bit digit ml; the window as six 16-bit digits, two
+    // in each word (A_hi A_lo in w0, B_hi B_lo in w1, C_hi C_lo in w2). A digit product X Y lies
+    // at position k when it weighs 2^(16 k) window units; the fraction's 64 bits are positions
+    // 2 to 5, and the sum keeps exactly these pieces: mh A_lo, mh B_hi, mh B_lo, mh C_hi whole,
+    // the high halves of ml A_lo, ml B_hi, ml B_lo, ml C_hi and mh C_lo, the low halves of
+    // ml A_hi, ml A_lo, ml B_hi and ml B_lo (mh A_hi lies wholly above the fraction, ml C_lo and
+    // the low halves of ml C_hi and mh C_lo below the kept bits).
+    // The 16-bit multiplications pair the digits as the words do: with a digit of m in both
+    // halves of a lane, one gives the low (or high) halves of the products with both digits of
+    // a word, each product exact, as two 16-bit digits in place.
+    const __m256i ml = low_digit_twice(b);
+    const __m256i mh = _mm256_or_si256(third_byte_twice(b), splat(0x00800080));
+    const auto low_halves = [](__m256i p, __m256i q) { return _mm256_mullo_epi16(p, q); };
+    const auto high_halves = [](__m256i p, __m256i q) { return _mm256_mulhi_epu16(p, q); };
+    const __m256i ml_w0_low = low_halves(ml, w0), ml_w0_high = high_halves(ml, w0);  // 5 4, 6 5
+    const __m256i ml_w1_low = low_halves(ml, w1), ml_w1_high = high_halves(ml, w1);  // 3 2, 4 3
+    const __m256i ml_w2_high = high_halves(ml, w2);                                  // 2 1
+    const __m256i mh_w0_low = low_halves(mh, w0);                                    // 6 5
+    const __m256i mh_w1_low = low_halves(mh, w1), mh_w1_high = high_halves(mh, w1);  // 4 3, 5 4
+    const __m256i mh_w2_low = low_halves(mh, w2), mh_w2_high = high_halves(mh, w2);  // 2 1, 3 2
     const auto add = [](__m256i p, __m256i q) { return _mm256_add_epi32(p, q); };
-    // Column sums from weight 2^32 up (in units of the window's last bit). mh A_hi lies wholly
-    // above the fraction and ml C_lo wholly below the kept bits: neither is formed.
-    const __m256i ml_b_lo = product(ml, b_lo), ml_b_hi = product(ml, b_hi);
-    const __m256i ml_a_lo = product(ml, a_lo);
-    const __m256i s2 = add(add(product(mh, c_hi), high_digit(product(ml, c_hi))),
-                           add(high_digit(product(mh, c_lo)), low_digit(ml_b_lo)));
-    const __m256i s3 = add(add(product(mh, b_lo), high_digit(ml_b_lo)),
-                           add(low_digit(ml_b_hi), high_digit(s2)));
-    const __m256i s4 = add(add(product(mh, b_hi), high_digit(ml_b_hi)),
-                           add(low_digit(ml_a_lo), high_digit(s3)));
-    const __m256i s5 = add(add(product(mh, a_lo), high_digit(ml_a_lo)),
-                           add(low_digit(product(ml, a_hi)), high_digit(s4)));
-    // P_hi:P_lo, the fraction as 64 bits (bit 31 of P_hi weighs 1/2).
-    const __m256i p_lo = add(_mm256_slli_epi32(s3, 16), low_digit(s2));
-    const __m256i p_hi = add(_mm256_slli_epi32(s5, 16), low_digit(s4));
+    // Sums at positions 2 and 3 (s2 also takes mh C_hi whole: both its halves are below 2^8, so
+    // its high half adds at position 3 without overflow), then the fraction's low word and its
+    // carry into the high word; in the high word, positions 4 and 5 wrap modulo 2^32 as the
+    // fraction does, so whole words add there.
+    const __m256i s2 = add(add(mh_w2_high, low_digit(ml_w1_low)),
+                           add(high_digit(ml_w2_high), high_digit(mh_w2_low)));
+    const __m256i s3 = add(high_digit(ml_w1_low), add(low_digit(ml_w1_high), low_digit(mh_w1_low)));
+    const __m256i p_lo = add(_mm256_slli_epi32(s3, 16), s2);
+    const __m256i carry = high_digit(add(s3, high_digit(s2)));
+    const __m256i p_hi = add(add(add(ml_w0_low, mh_w1_high),
+                                 _mm256_slli_epi32(add(ml_w0_high, mh_w0_low), 16)),
+                             add(add(high_digit(ml_w1_high), high_digit(mh_w1_low)), carry));
     // Three singles with the sign of v under fixed exponents: 1 + the top 23 bits, the next 23
     // bits (weights 2^-24 .. 2^-46) and the last 18 (2^-47 .. 2^-64); the subtractions are exact.
-    const __m256i sign = _mm256_and_si256(b, splat(kSignBit));
-    const __m256i one = _mm256_xor_si256(sign, splat(0x3F800000));
-    const __m256i two_m23 = _mm256_xor_si256(sign, splat(0x34000000));
-    const __m256i two_m46 = _mm256_xor_si256(sign, splat(0x28800000));
-    const __m256 f1 = as_float(_mm256_or_si256(_mm256_srli_epi32(p_hi, 9), one));
-    const __m256i middle = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(p_hi, splat(0x1FF)), 14),
+    // The masks go by pairs of shifts and the sign by floating-point logic, whose constants the
+    // compiler takes from memory (integer ones it builds in registers, three operations each).
+    const __m256 sign = sign_of(v);
+    const __m256 one = _mm256_xor_ps(sign, splat(1.0f));
+    const __m256 two_m23 = _mm256_xor_ps(sign, splat(0x1p-23f));
+    const __m256 two_m46 = _mm256_xor_ps(sign, splat(0x1p-46f));
+    const __m256 f1 = _mm256_or_ps(as_float(_mm256_srli_epi32(p_hi, 9)), one);
+    const __m256i middle = _mm256_or_si256(_mm256_srli_epi32(_mm256_slli_epi32(p_hi, 23), 9),
                                            _mm256_srli_epi32(p_lo, 18));
-    const __m256 f2 = _mm256_sub_ps(as_float(_mm256_or_si256(middle, two_m23)), as_float(two_m23));
-    const __m256i last = _mm256_slli_epi32(_mm256_and_si256(p_lo, splat(0x3FFFF)), 5);
-    const __m256 f3 = _mm256_sub_ps(as_float(_mm256_or_si256(last, two_m46)), as_float(two_m46));
+    const __m256 f2 = _mm256_sub_ps(_mm256_or_ps(as_float(middle), two_m23), two_m23);
+    const __m256i last = _mm256_srli_epi32(_mm256_slli_epi32(p_lo, 14), 9);
+    const __m256 f3 = _mm256_sub_ps(_mm256_or_ps(as_float(last), two_m46), two_m46);
     // The index: f1 rounded to the table step by the shifter; the whole period (the leading 1)
     // falls out of the mask, and a negative v wraps to (-round(rows fraction)) mod rows.
     const __m256 s = _mm256_add_ps(f1, splat(K::SJ));
@@ -182,19 +228,7 @@ inline LargeReduction reduce_large(__m256 v) {
         r_hi = _mm256_add_ps(t1, t2);
         r_lo = _mm256_add_ps(t2, _mm256_sub_ps(t1, r_hi));
     }
-    // Small magnitudes keep v itself: 64 fraction bits would leave them too few significant
-    // bits. Their index is 0 already (v W is below half a step).
-    const __m256 small = compare_quiet<_CMP_LE_OQ>(magnitude(v), splat(K::SMALL));
-    return {j, _mm256_blendv_ps(r_hi, v, small), _mm256_andnot_ps(small, r_lo)};
-}
-
-// The byte offset of row j in a table of Width singles a row.
-template <int Width>
-inline __m256i row_offset(__m256i j) {
-    static_assert(Width == 4 || Width == 10);
-    if constexpr (Width == 4) return _mm256_slli_epi32(j, 4);
-    // 40 bytes: 32 j + 8 j.
-    return _mm256_add_epi32(_mm256_slli_epi32(j, 5), _mm256_slli_epi32(j, 3));
+    return {j, r_hi, r_lo};
 }
 
 // ---- special lanes -----------------------------------------------------------------------------
@@ -230,16 +264,22 @@ inline __m256 ordinary_magnitude(__m256 x, __m256 special) {
 template <class K, bool Tiny, class LargePath>
 inline uint32_t settle_trig_lanes(__m256 x, __m256& y, uint32_t lanes, LargePath large_path) {
     if (lanes == 0) return 0;
-    const __m256 t = magnitude(x);
+    const __m256i t = as_int(magnitude(x));
+    const __m256 large = as_float(_mm256_cmpgt_epi32(t, splat(pattern(K::L))));
+    const uint32_t large_lanes = static_cast<uint32_t>(_mm256_movemask_ps(large));
+    // The selected lanes that are not large are tiny.
     if constexpr (Tiny) {
-        const __m256 tiny = as_float(_mm256_cmpgt_epi32(splat(pattern(K::TINY)), as_int(t)));
-        y = _mm256_blendv_ps(y, _mm256_fmadd_ps(x, splat(K::TINY_NUDGE), x), tiny);
+        if ((lanes & ~large_lanes) != 0) {
+            const __m256 tiny = as_float(_mm256_cmpgt_epi32(splat(pattern(K::TINY)), t));
+            y = _mm256_blendv_ps(y, _mm256_fmadd_ps(x, splat(K::TINY_NUDGE), x), tiny);
+        }
     }
-    const __m256 large = as_float(_mm256_cmpgt_epi32(as_int(t), splat(pattern(K::L))));
-    if ((static_cast<uint32_t>(_mm256_movemask_ps(large)) & lanes) != 0) {
+    if (large_lanes == 0xFF) {
+        y = large_path(x);  // the common case of arrays of large arguments: no blend
+    } else if ((large_lanes & lanes) != 0) {
         y = _mm256_blendv_ps(y, large_path(_mm256_and_ps(x, large)), large);
     }
-    const __m256 non_finite = as_float(_mm256_cmpgt_epi32(as_int(t), splat(kExponentField - 1)));
+    const __m256 non_finite = as_float(_mm256_cmpgt_epi32(t, splat(kExponentField - 1)));
     return lanes & static_cast<uint32_t>(_mm256_movemask_ps(non_finite));
 }
 

@@ -38,9 +38,8 @@ namespace {
 template <class K>
 inline __m256 large_sine_cosine(__m256 x) {
     const LargeReduction reduction = reduce_large<K, true>(x);
-    __m256 row[4];
-    Rows(K::large_table, row_offset<4>(reduction.j)).four_columns(0, row);
-    const __m256 e0 = row[0], e1 = row[1], e2 = row[2], e3 = row[3];
+    const Columns row = columns_at_stored(K::large_table, _mm256_slli_epi32(reduction.j, 4));
+    const __m256 e0 = row.c0, e1 = row.c1, e2 = row.c2, e3 = row.c3;
     const __m256 r = reduction.r_hi, r2 = _mm256_mul_ps(r, r);
     const __m256 h1 = _mm256_fmadd_ps(e3, r, e1);
     const __m256 h1_error = _mm256_fmadd_ps(e3, r, _mm256_sub_ps(e1, h1));

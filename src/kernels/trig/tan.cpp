@@ -37,7 +37,8 @@ struct TangentRow {
 
 template <class K>
 inline TangentRow tangent_row(__m256i j) {
-    const Rows rows(K::large_table, row_offset<10>(j));
+    // 40 bytes a row: 32 j + 8 j.
+    const Rows rows(K::large_table, _mm256_add_epi32(_mm256_slli_epi32(j, 5), _mm256_slli_epi32(j, 3)));
     TangentRow row;
     rows.four_columns(0, &row.f[0]);
     rows.four_columns(16, &row.f[4]);
@@ -47,9 +48,10 @@ inline TangentRow tangent_row(__m256i j) {
 
 inline __m256 cut(__m256 v, int32_t mask) { return _mm256_and_ps(v, as_float(splat(mask))); }
 
-// tan(a_j + R) for |x| beyond L, signed at the end.
+// tan(a_j + R) for |x| beyond L, signed at the end. Inlined into the special-lane step, which then
+// holds the constants across its vectors instead of building them again at every call.
 template <class K, Level L>
-inline __m256 large_tangent(__m256 x) {
+[[gnu::always_inline]] inline __m256 large_tangent(__m256 x) {
     const __m256 v = magnitude(x);
     const LargeReduction reduction = reduce_large<K, L != Level::accurate>(v);
     const TangentRow row = tangent_row<K>(reduction.j);
