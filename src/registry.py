@@ -26,8 +26,9 @@ A row:
   exact_result        true where an inexact function's value is a float (None: never)
   status              the status the library must report for an input
   thresholds          the inputs where the function's behaviour changes
-  domain              the benchmark's inputs (a Domain); more_domains: further named input sets
-                      the benchmark times separately
+  domain              the benchmark's inputs (a Domain); more_domains: further named input sets,
+                      (name, Domain) pairs, that the benchmark times separately: the ranges where
+                      a function takes another path, so that a slow path shows as a row of its own
   numpy, numexpr      the function in numpy (the NumPy package's double reference) and in
                       numexpr (a peer of its benchmark), as expressions in x; None: none
   peers               the peer libraries' eight-lane versions
@@ -85,6 +86,12 @@ ROUNDING_DOMAIN = Domain(-1000.0, 1000.0, signed=True)
 POSITIVE_LOG = Domain(1e-30, 1e30, log=True)
 SIGNED_LOG = Domain(1e-30, 1e30, log=True, signed=True)
 TRIG_DOMAIN = Domain(-10.0, 10.0)
+# Wide arguments, still below every level's bound of the large-argument reduction (the smallest,
+# the fast cosine's, is 48039.66), and huge ones, all beyond it: that reduction on every lane.
+TRIG_MORE_DOMAINS = (("wide", Domain(-1e4, 1e4)),
+                     ("huge", Domain(1e5, 1e30, log=True, signed=True)))
+# From 2^12 on asinh and acosh take ln(2|x|).
+INVHYP_HUGE = ("huge", Domain(4096.0, 1e38, log=True))
 
 
 @dataclass(frozen=True)
@@ -124,7 +131,7 @@ class Function:
     exact_result: str = None
     peers: list = field(default_factory=list)
     exceptions: str = "{}"
-    more_domains: str = "{}"
+    more_domains: tuple = ()
     flag_exceptions: str = "{}"
     numpy: str = None
     numexpr: str = None
@@ -232,6 +239,8 @@ FUNCTIONS = [
     Function("exp", "e^x", each((32, 32), (32, 8), (32, 8)), PER_LEVEL, "std::exp(x)", "mpfr_exp",
              "exp_status", Domain(-87.0, 88.0), thresholds="exp_thresholds()",
              exact_result="exact_at_zero",
+             # Subnormal results, every one reported with an underflow status.
+             more_domains=(("subnorm", Domain(-103.0, -88.0)),),
              peers=[libmvec("_ZGVdN8v_expf")] + sleef_classes("exp", "u10"),
              numpy="np.exp(x)", numexpr="exp(x)"),
     Function("ln", "natural logarithm", each((32, 8), (32, 32), (32, 8)), PER_LEVEL,
@@ -247,17 +256,17 @@ FUNCTIONS = [
     Function("cos", "cosine (radians)", each((32, 32), (32, 32), (32, 8)), PER_LEVEL,
              "std::cos(x)", "mpfr_cos", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kCosBounds)", exact_result="exact_at_zero",
-             peers=TRIG_PEERS("cos"), more_domains="kTrigMoreDomains",
+             peers=TRIG_PEERS("cos"), more_domains=TRIG_MORE_DOMAINS,
              numpy="np.cos(x)", numexpr="cos(x)"),
     Function("sin", "sine (radians)", each((32, 8), (16, 32), (32, 8)), PER_LEVEL,
              "std::sin(x)", "mpfr_sin", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kSinBounds)", exact_result="exact_at_zero",
-             peers=TRIG_PEERS("sin"), more_domains="kTrigMoreDomains",
+             peers=TRIG_PEERS("sin"), more_domains=TRIG_MORE_DOMAINS,
              numpy="np.sin(x)", numexpr="sin(x)"),
     Function("tan", "tangent (radians)", each((16, 32), (16, 16), (16, 32)), PER_LEVEL,
              "std::tan(x)", "mpfr_tan", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kTanBounds)", exact_result="exact_at_zero",
-             peers=TRIG_PEERS("tan"), more_domains="kTrigMoreDomains",
+             peers=TRIG_PEERS("tan"), more_domains=TRIG_MORE_DOMAINS,
              numpy="np.tan(x)", numexpr="tan(x)"),
     Function("acos", "arccosine", each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::acos(x)",
              "mpfr_acos", "arcsine_status", Domain(-1.0, 1.0),
@@ -267,6 +276,7 @@ FUNCTIONS = [
     Function("acosh", "inverse hyperbolic cosine", each((32, 32), (32, 32), (32, 32)), PER_LEVEL,
              "std::acosh(x)", "mpfr_acosh", "acosh_status", Domain(1.0, 1e30, log=True),
              thresholds="invhyp_thresholds({1.0f})", exact_result="exact_at_one",
+             more_domains=(INVHYP_HUGE,),
              peers=[libmvec("_ZGVdN8v_acoshf")] + sleef_classes("acosh", "u10"),
              numpy="np.arccosh(x)", numexpr="arccosh(x)"),
     Function("asin", "arcsine", each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::asin(x)",
@@ -277,6 +287,7 @@ FUNCTIONS = [
     Function("asinh", "inverse hyperbolic sine", each((32, 32), (32, 32), (32, 32)), SHARED,
              "std::asinh(x)", "mpfr_asinh", "no_status", SIGNED_LOG,
              thresholds="invhyp_thresholds({})", exact_result="exact_at_zero",
+             more_domains=(INVHYP_HUGE,),
              peers=[libmvec("_ZGVdN8v_asinhf")] + sleef_classes("asinh", "u10"),
              numpy="np.arcsinh(x)", numexpr="arcsinh(x)"),
     # The balanced level has no special lanes.
@@ -318,6 +329,8 @@ FUNCTIONS = [
              each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::erfc(x)", "mpfr_erfc",
              "erfc_status", Domain(-4.0, 9.0), thresholds="erfc_thresholds()",
              exact_result="exact_at_zero",
+             # The tail (subnormal results from 9.1945 on) alone, and a range that includes it.
+             more_domains=(("tail", Domain(9.2, 10.0)), ("-5..10", Domain(-5.0, 10.0))),
              peers=[libmvec("_ZGVdN8v_erfcf")] + sleef_classes("erfc", "u15"),
              numpy="np.vectorize(math.erfc, otypes=[float])(x)"),
     # The further functions of one input.
