@@ -91,14 +91,18 @@ struct StridedElements {
 
 // The special-lane step proper, kept out of line: a block without special lanes costs one test.
 // Lanes go in ascending order; a non-zero status is written to the result element, reported,
-// and whatever the reporter left there is read back as the lane's result.
+// and whatever the reporter left there is read back as the lane's result. Without a handler
+// (which only a handler could set during the call) the report would just set the status bit.
 template <class F, class Elements>
 [[gnu::noinline, gnu::cold]] void finish_special_lanes(uint32_t lanes, const float* in, float* out,
                                                        const Elements& elements) {
+    ThreadReporting& reporting = thread_reporting();
     for (; lanes != 0; lanes &= lanes - 1) {
         const uint32_t lane = static_cast<uint32_t>(std::countr_zero(lanes));
         const int32_t status = F::special_value(&in[lane], &out[lane]);
-        if (status != 0) {
+        if (status != 0 && reporting.handler == nullptr) {
+            reporting.status |= 1u << status;
+        } else if (status != 0) {
             float* element = elements.result(lane);
             *element = out[lane];
             elements.report(status, lane, in[lane], F::name.data());
