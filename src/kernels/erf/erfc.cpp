@@ -151,20 +151,31 @@ inline __m128 erfc_tail_half(__m128 t) {
     return _mm256_cvtpd_ps(_mm256_castsi256_pd(_mm256_or_si256(power, _mm256_set1_epi64x(1))));
 }
 
-// The table formula `table` (a callable on x) with the tail's results in the lanes T <= x < XHI
-// (compared as patterns: no negative number or NaN lies in the range); a block of tail arguments
-// alone skips the table. In a mixed block the other lanes compute the tail at T, whose normal
-// result raises no underflow, and keep the table's.
+// The lanes T <= x < XHI of a group that holds some: the tail's results there and the table
+// formula's (a callable on x) in the other lanes, which compute the tail at T, whose normal
+// result raises no underflow; a group of tail arguments alone skips the table. Out of line: the
+// loop over the groups without tail arguments then keeps the table formula's constants in
+// registers instead of reloading them.
 template <class K, class Table>
-inline __m256 with_tail(__m256 x, Table table) {
-    const __m256 tail =
-        pattern_in_range(x, std::bit_cast<int32_t>(K::T), std::bit_cast<int32_t>(K::XHI) - 1);
-    if (_mm256_testz_ps(tail, tail)) [[likely]] return table(x);
+[[gnu::noinline]] __m256 tail_lanes(__m256 x, __m256 tail, Table table) {
     const __m256 t = _mm256_sub_ps(select(tail, splat(K::T), x), splat(K::tail_center));
     const __m256 z = _mm256_set_m128(erfc_tail_half<K>(_mm256_extractf128_ps(t, 1)),
                                      erfc_tail_half<K>(_mm256_castps256_ps128(t)));
     if (_mm256_testc_ps(tail, _mm256_castsi256_ps(_mm256_set1_epi32(-1)))) return z;
     return select(tail, table(x), z);
+}
+
+// The table formula, or the tail's results in the lanes T <= x < XHI (compared as patterns: no
+// negative number or NaN lies in the range). The tail is a branch of the formula rather than
+// special lanes settled in the vector: the special-lane step's way out of the loop and back
+// costs as much again as the tail itself (erfc on [9.2, 10] 0.9 against 1.7 ns per element),
+// the test about 10 % on arguments below T.
+template <class K, class Table>
+inline __m256 with_tail(__m256 x, Table table) {
+    const __m256 tail =
+        pattern_in_range(x, std::bit_cast<int32_t>(K::T), std::bit_cast<int32_t>(K::XHI) - 1);
+    if (_mm256_testz_ps(tail, tail)) [[likely]] return table(x);
+    return tail_lanes<K>(x, tail, table);
 }
 
 template <class K, Level L>
