@@ -90,6 +90,10 @@ TRIG_DOMAIN = Domain(-10.0, 10.0)
 # the fast cosine's, is 48039.66), and huge ones, all beyond it: that reduction on every lane.
 TRIG_MORE_DOMAINS = (("wide", Domain(-1e4, 1e4)),
                      ("huge", Domain(1e5, 1e30, log=True, signed=True)))
+# Small angles: below 2^-12 the sine and tangent are x, finished by the routine (2.4 % of these).
+SMALL_ANGLES = ("small", Domain(-1e-2, 1e-2))
+# Below 2^-25 expm1 and log1p are x, finished by the routine (3 % of these).
+SMALL_ARGUMENTS = ("small", Domain(-1e-6, 1e-6))
 # From 2^12 on asinh and acosh take ln(2|x|).
 INVHYP_HUGE = ("huge", Domain(4096.0, 1e38, log=True))
 
@@ -261,12 +265,12 @@ FUNCTIONS = [
     Function("sin", "sine (radians)", each((32, 8), (16, 32), (32, 8)), PER_LEVEL,
              "std::sin(x)", "mpfr_sin", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kSinBounds)", exact_result="exact_at_zero",
-             peers=TRIG_PEERS("sin"), more_domains=TRIG_MORE_DOMAINS,
+             peers=TRIG_PEERS("sin"), more_domains=TRIG_MORE_DOMAINS + (SMALL_ANGLES,),
              numpy="np.sin(x)", numexpr="sin(x)"),
     Function("tan", "tangent (radians)", each((16, 32), (16, 16), (16, 32)), PER_LEVEL,
              "std::tan(x)", "mpfr_tan", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kTanBounds)", exact_result="exact_at_zero",
-             peers=TRIG_PEERS("tan"), more_domains=TRIG_MORE_DOMAINS,
+             peers=TRIG_PEERS("tan"), more_domains=TRIG_MORE_DOMAINS + (SMALL_ANGLES,),
              numpy="np.tan(x)", numexpr="tan(x)"),
     Function("acos", "arccosine", each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::acos(x)",
              "mpfr_acos", "arcsine_status", Domain(-1.0, 1.0),
@@ -337,17 +341,20 @@ FUNCTIONS = [
     Function("exp2", "2^x", each((32, 8), (32, 8), (32, 8)), PER_LEVEL, "std::exp2(x)",
              "mpfr_exp2", "exponential_status<::exp2, exp2_exact>", Domain(-126.0, 127.0),
              thresholds="exp2_thresholds()", exact_result="exp2_exact",
+             more_domains=(("subnorm", Domain(-149.0, -126.0)),),
              peers=[libmvec("_ZGVdN8v_exp2f")] + sleef_classes("exp2", "u10", "u35"),
              numpy="np.exp2(x)"),
     # glibc's exp10 is a GNU extension (absent from the Windows C library): pow is the reference.
     Function("exp10", "10^x", each((32, 8), (32, 8), (32, 8)), PER_LEVEL, "std::pow(T(10), x)",
              "mpfr_exp10", "exponential_status<ten_to_the, exp10_exact>", Domain(-37.0, 38.0),
              thresholds="exp10_thresholds()", exact_result="exp10_exact",
+             more_domains=(("subnorm", Domain(-44.8, -38.0)),),
              peers=[libmvec("_ZGVdN8v_exp10f")] + sleef_classes("exp10", "u10", "u35"),
              numpy="np.power(10.0, x)"),
     Function("expm1", "e^x - 1", each((32, 8), (32, 8), (32, 8)), PER_LEVEL, "std::expm1(x)",
              "mpfr_expm1", "overflow_status<::expm1>", Domain(-87.0, 88.0),
              thresholds="expm1_thresholds()", exact_result="exact_at_zero",
+             more_domains=(SMALL_ARGUMENTS,),
              peers=[libmvec("_ZGVdN8v_expm1f")] + sleef_classes("expm1", "u10"),
              numpy="np.expm1(x)", numexpr="expm1(x)"),
     Function("log2", "binary logarithm", each((32, 8), (32, 8), (32, 8)), PER_LEVEL,
@@ -358,6 +365,7 @@ FUNCTIONS = [
     Function("log1p", "ln(1 + x)", each((32, 8), (32, 8), (32, 8)), PER_LEVEL, "std::log1p(x)",
              "mpfr_log1p", "log1p_status", Domain(-0.9, 10.0), thresholds="log1p_thresholds()",
              exact_result="exact_at_zero",
+             more_domains=(SMALL_ARGUMENTS,),
              peers=[libmvec("_ZGVdN8v_log1pf")] + sleef_classes("log1p", "u10"),
              numpy="np.log1p(x)", numexpr="log1p(x)"),
 ]
