@@ -30,8 +30,10 @@ A row:
   exact_result        true where an inexact function's value is a float (None: never)
   status              the status the library must report for an input
   thresholds          the inputs where the function's behaviour changes
-  domain              the benchmark's inputs (a Domain); more_domains: further named input sets
-                      the benchmark times separately; domain_b: the second input's (two inputs)
+  domain              the benchmark's inputs (a Domain); more_domains: further named input sets,
+                      (name, Domain) pairs, that the benchmark times separately: the ranges where
+                      a function takes another path, so that a slow path shows as a row of its own;
+                      domain_b: the second input's (two inputs)
   numpy, numexpr      the function in numpy (the NumPy package's double reference) and in
                       numexpr (a peer of its benchmark), as expressions in x; None: none
   peers               the peer libraries' eight-lane versions
@@ -89,6 +91,16 @@ ROUNDING_DOMAIN = Domain(-1000.0, 1000.0, signed=True)
 POSITIVE_LOG = Domain(1e-30, 1e30, log=True)
 SIGNED_LOG = Domain(1e-30, 1e30, log=True, signed=True)
 TRIG_DOMAIN = Domain(-10.0, 10.0)
+# Wide arguments, still below every level's bound of the large-argument reduction (the smallest,
+# the fast cosine's, is 48039.66), and huge ones, all beyond it: that reduction on every lane.
+TRIG_MORE_DOMAINS = (("wide", Domain(-1e4, 1e4)),
+                     ("huge", Domain(1e5, 1e30, log=True, signed=True)))
+# Small angles: below 2^-12 the sine and tangent are x, finished by the routine (2.4 % of these).
+SMALL_ANGLES = ("small", Domain(-1e-2, 1e-2))
+# Below 2^-25 expm1 and log1p are x, finished by the routine (3 % of these).
+SMALL_ARGUMENTS = ("small", Domain(-1e-6, 1e-6))
+# From 2^12 on asinh and acosh take ln(2|x|).
+INVHYP_HUGE = ("huge", Domain(4096.0, 1e38, log=True))
 
 
 @dataclass(frozen=True)
@@ -128,7 +140,7 @@ class Function:
     exact_result: str = None
     peers: list = field(default_factory=list)
     exceptions: str = "{}"
-    more_domains: str = "{}"
+    more_domains: tuple = ()
     flag_exceptions: str = "{}"
     numpy: str = None
     numexpr: str = None
@@ -243,6 +255,8 @@ FUNCTIONS = [
     Function("exp", "e^x", each((32, 32), (32, 8), (32, 8)), PER_LEVEL, "std::exp(x)", "mpfr_exp",
              "exp_status", Domain(-87.0, 88.0), thresholds="exp_thresholds()",
              exact_result="exact_at_zero",
+             # Subnormal results, every one reported with an underflow status.
+             more_domains=(("subnorm", Domain(-103.0, -88.0)),),
              peers=[libmvec("_ZGVdN8v_expf")] + sleef_classes("exp", "u10"),
              numpy="np.exp(x)", numexpr="exp(x)"),
     Function("ln", "natural logarithm", each((32, 8), (32, 32), (32, 8)), PER_LEVEL,
@@ -258,17 +272,17 @@ FUNCTIONS = [
     Function("cos", "cosine (radians)", each((32, 32), (32, 32), (32, 8)), PER_LEVEL,
              "std::cos(x)", "mpfr_cos", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kCosBounds)", exact_result="exact_at_zero",
-             peers=TRIG_PEERS("cos"), more_domains="kTrigMoreDomains",
+             peers=TRIG_PEERS("cos"), more_domains=TRIG_MORE_DOMAINS,
              numpy="np.cos(x)", numexpr="cos(x)"),
     Function("sin", "sine (radians)", each((32, 8), (16, 32), (32, 8)), PER_LEVEL,
              "std::sin(x)", "mpfr_sin", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kSinBounds)", exact_result="exact_at_zero",
-             peers=TRIG_PEERS("sin"), more_domains="kTrigMoreDomains",
+             peers=TRIG_PEERS("sin"), more_domains=TRIG_MORE_DOMAINS + (SMALL_ANGLES,),
              numpy="np.sin(x)", numexpr="sin(x)"),
     Function("tan", "tangent (radians)", each((16, 32), (16, 16), (16, 32)), PER_LEVEL,
              "std::tan(x)", "mpfr_tan", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kTanBounds)", exact_result="exact_at_zero",
-             peers=TRIG_PEERS("tan"), more_domains="kTrigMoreDomains",
+             peers=TRIG_PEERS("tan"), more_domains=TRIG_MORE_DOMAINS + (SMALL_ANGLES,),
              numpy="np.tan(x)", numexpr="tan(x)"),
     Function("acos", "arccosine", each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::acos(x)",
              "mpfr_acos", "arcsine_status", Domain(-1.0, 1.0),
@@ -278,6 +292,7 @@ FUNCTIONS = [
     Function("acosh", "inverse hyperbolic cosine", each((32, 32), (32, 32), (32, 32)), PER_LEVEL,
              "std::acosh(x)", "mpfr_acosh", "acosh_status", Domain(1.0, 1e30, log=True),
              thresholds="invhyp_thresholds({1.0f})", exact_result="exact_at_one",
+             more_domains=(INVHYP_HUGE,),
              peers=[libmvec("_ZGVdN8v_acoshf")] + sleef_classes("acosh", "u10"),
              numpy="np.arccosh(x)", numexpr="arccosh(x)"),
     Function("asin", "arcsine", each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::asin(x)",
@@ -288,6 +303,7 @@ FUNCTIONS = [
     Function("asinh", "inverse hyperbolic sine", each((32, 32), (32, 32), (32, 32)), SHARED,
              "std::asinh(x)", "mpfr_asinh", "no_status", SIGNED_LOG,
              thresholds="invhyp_thresholds({})", exact_result="exact_at_zero",
+             more_domains=(INVHYP_HUGE,),
              peers=[libmvec("_ZGVdN8v_asinhf")] + sleef_classes("asinh", "u10"),
              numpy="np.arcsinh(x)", numexpr="arcsinh(x)"),
     # The balanced level has no special lanes.
@@ -329,23 +345,28 @@ FUNCTIONS = [
              each((16, 32), (16, 32), (16, 32)), PER_LEVEL, "std::erfc(x)", "mpfr_erfc",
              "erfc_status", Domain(-4.0, 9.0), thresholds="erfc_thresholds()",
              exact_result="exact_at_zero",
+             # The tail (subnormal results from 9.1945 on) alone, and a range that includes it.
+             more_domains=(("tail", Domain(9.2, 10.0)), ("-5..10", Domain(-5.0, 10.0))),
              peers=[libmvec("_ZGVdN8v_erfcf")] + sleef_classes("erfc", "u15"),
              numpy="np.vectorize(math.erfc, otypes=[float])(x)"),
     # The further functions of one input.
     Function("exp2", "2^x", each((32, 8), (32, 8), (32, 8)), PER_LEVEL, "std::exp2(x)",
              "mpfr_exp2", "exponential_status<::exp2, exp2_exact>", Domain(-126.0, 127.0),
              thresholds="exp2_thresholds()", exact_result="exp2_exact",
+             more_domains=(("subnorm", Domain(-149.0, -126.0)),),
              peers=[libmvec("_ZGVdN8v_exp2f")] + sleef_classes("exp2", "u10", "u35"),
              numpy="np.exp2(x)"),
     # glibc's exp10 is a GNU extension (absent from the Windows C library): pow is the reference.
     Function("exp10", "10^x", each((32, 8), (32, 8), (32, 8)), PER_LEVEL, "std::pow(T(10), x)",
              "mpfr_exp10", "exponential_status<ten_to_the, exp10_exact>", Domain(-37.0, 38.0),
              thresholds="exp10_thresholds()", exact_result="exp10_exact",
+             more_domains=(("subnorm", Domain(-44.8, -38.0)),),
              peers=[libmvec("_ZGVdN8v_exp10f")] + sleef_classes("exp10", "u10", "u35"),
              numpy="np.power(10.0, x)"),
     Function("expm1", "e^x - 1", each((32, 8), (32, 8), (32, 8)), PER_LEVEL, "std::expm1(x)",
              "mpfr_expm1", "overflow_status<::expm1>", Domain(-87.0, 88.0),
              thresholds="expm1_thresholds()", exact_result="exact_at_zero",
+             more_domains=(SMALL_ARGUMENTS,),
              peers=[libmvec("_ZGVdN8v_expm1f")] + sleef_classes("expm1", "u10"),
              numpy="np.expm1(x)", numexpr="expm1(x)"),
     Function("log2", "binary logarithm", each((32, 8), (32, 8), (32, 8)), PER_LEVEL,
@@ -356,6 +377,7 @@ FUNCTIONS = [
     Function("log1p", "ln(1 + x)", each((32, 8), (32, 8), (32, 8)), PER_LEVEL, "std::log1p(x)",
              "mpfr_log1p", "log1p_status", Domain(-0.9, 10.0), thresholds="log1p_thresholds()",
              exact_result="exact_at_zero",
+             more_domains=(SMALL_ARGUMENTS,),
              peers=[libmvec("_ZGVdN8v_log1pf")] + sleef_classes("log1p", "u10"),
              numpy="np.log1p(x)", numexpr="log1p(x)"),
     # The further functions of two inputs or two results. atan2 takes y in its first array and x

@@ -216,8 +216,8 @@ TEST_F(ErrorFunctions, ErfcSpecialValuesStatusesAndFlags) {
         {"-large", -kMax, 2.0f, false, 0, 0, kErrors},
         {"where erfc rounds to 2", kErfcTwo, 0.0f, true, 0, 0, kErrors},
         {"just above", above(kErfcTwo), 0.0f, true, 0, 0, kErrors},
-        {"last lane of the vector formula", below(kErfcT), 0.0f, true, 0, 0, kErrors},
-        {"first lane of the routine", kErfcT, 0.0f, true, 0, 0, kErrors},
+        {"last lane of the table formula", below(kErfcT), 0.0f, true, 0, 0, kErrors},
+        {"first lane of the tail", kErfcT, 0.0f, true, 0, 0, kErrors},
         {"last normal result", below(kErfcSubnormal), 0.0f, true, 0, 0, kErrors},
         {"first subnormal result", kErfcSubnormal, 0.0f, true, 0, kUnderflow, kInvalid | kOverflow},
         {"last non-zero result", below(kErfcZero), kMinSubnormal, false, 0, kUnderflow, kInvalid},
@@ -226,8 +226,8 @@ TEST_F(ErrorFunctions, ErfcSpecialValuesStatusesAndFlags) {
     });
 }
 
-// Both sides of T agree within the level's bound, and so do the routine and the vector formula
-// on the same inputs: the routine of every level is a complete erfc.
+// Every argument from below T (the table formula) through the tail to beyond XHI (the routine)
+// keeps the level's bound, and the routine of every level is a complete erfc on its own.
 TEST_F(ErrorFunctions, ErfcRoutineAndVectorFormulaAgree) {
     std::mt19937 random(29);
     std::uniform_real_distribution<float> range(-5.0f, 11.0f);
@@ -242,7 +242,7 @@ TEST_F(ErrorFunctions, ErfcRoutineAndVectorFormulaAgree) {
             ASSERT_EQ(status, x >= kErfcZero ? 4 : 0) << x;
         }
         std::vector<float> a;
-        for (uint32_t b = bits(kErfcT) - 4000; b < bits(kErfcT) + 4000; ++b) {
+        for (uint32_t b = bits(kErfcT) - 4000; b < bits(kErfcZero) + 4000; ++b) {
             a.push_back(from_bits(b));
         }
         const std::vector<float> r = run(l.unit, a);

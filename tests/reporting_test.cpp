@@ -167,6 +167,25 @@ TEST_F(Reporting, StatusBitsCollectPerThreadWithOrWithoutAHandler) {
     EXPECT_EQ(vecmath_status(), 0u);
 }
 
+// A handler that removes itself during the first report: the later special lanes, of the same
+// block and of the later ones, are finished without reports, their statuses still collected.
+TEST_F(Reporting, AHandlerThatRemovesItselfLeavesTheLaterLanesToTheStatusBits) {
+    const int n = 77;
+    const std::vector<float> a = inputs_with_specials(n);
+    recorder_.also = [](const vecmath_report&) { vecmath_set_report_handler(nullptr, nullptr); };
+    std::vector<float> r(n, kUntouched);
+    unit<Probe<32, 8>>(n, a.data(), r.data());
+    ASSERT_EQ(recorder_.reports.size(), 1u);
+    EXPECT_EQ(recorder_.reports[0].index, 0);
+    uint32_t expected_status = 0;
+    for (int i = 0; i < n; ++i) {
+        const int status = a[i] < 0 ? static_cast<int>(-a[i]) % 5 : 0;
+        if (status != 0) expected_status |= 1u << status;
+        EXPECT_EQ(r[i], probe_result(a[i])) << "element " << i;  // no later handler changed it
+    }
+    EXPECT_EQ(vecmath_status(), expected_status);
+}
+
 TEST_F(Reporting, HandlersArePerThread) {
     std::thread other([] {
         float b[2] = {-1, -3}, s[2];

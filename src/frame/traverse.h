@@ -169,13 +169,18 @@ struct StridedElements {
 // The special-lane step proper, kept out of line: a block without special lanes costs one test.
 // Lanes go in ascending order; on a non-zero status every result of the lane is written to its
 // element, the element is reported, and whatever the reporter left in the results is read back.
+// Without a handler (which only a handler could set during the call) the report would just set
+// the status bit.
 template <class F, class In, class Out, class Elements>
 [[gnu::noinline, gnu::cold]] void finish_special_lanes(uint32_t lanes, const In& in, Out& out,
                                                        const Elements& elements) {
+    ThreadReporting& reporting = thread_reporting();
     for (; lanes != 0; lanes &= lanes - 1) {
         const uint32_t lane = static_cast<uint32_t>(std::countr_zero(lanes));
         const int32_t status = special_value_of<F>(in, out, lane);
-        if (status != 0) {
+        if (status != 0 && reporting.handler == nullptr) {
+            reporting.status |= 1u << status;
+        } else if (status != 0) {
             for (int k = 0; k < kResults<F>; ++k) *elements.result(k, lane) = out[k][lane];
             elements.report(status, lane, in[0][lane], in[kInputs<F> - 1][lane], F::name.data());
             for (int k = 0; k < kResults<F>; ++k) out[k][lane] = *elements.result(k, lane);

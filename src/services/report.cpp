@@ -8,11 +8,6 @@
 namespace vecmath {
 namespace {
 
-struct ThreadReporting {
-    uint32_t status = 0;
-    vecmath_report_handler handler = nullptr;
-    void* user = nullptr;
-};
 thread_local ThreadReporting reporting;
 
 // The handler runs inside the kernel's floating-point setting; should it change the rounding,
@@ -53,6 +48,8 @@ void report_strided(int32_t status, int32_t index, float input, float input_b, c
 }
 
 void raise_status(int32_t status) { reporting.status |= 1u << status; }
+
+ThreadReporting& thread_reporting() { return reporting; }
 
 }  // namespace vecmath
 

@@ -35,4 +35,14 @@ void report_strided(int32_t status, int32_t index, float input, float input_b, c
 // Sets bit (1 << status) of the calling thread's status mask without a report.
 void raise_status(int32_t status);
 
+// The calling thread's reporting state: the status mask and the handler. The special-lane step
+// fetches it once per block; while no handler is set, a report would only set the status bit
+// and leave the element as it is, so the step sets the bit itself and builds no report.
+struct ThreadReporting {
+    uint32_t status = 0;
+    vecmath_report_handler handler = nullptr;
+    void* user = nullptr;
+};
+ThreadReporting& thread_reporting();
+
 }  // namespace vecmath

@@ -852,7 +852,7 @@ struct erfc_a2 {
         0x1.568034p-1f,
         -0x1.56a9f4p-2f,
     };
-    static constexpr float T = 0x1.26p+3f;  // the special-lane bound: lanes with !(x < T)
+    static constexpr float T = 0x1.26p+3f;  // the start of the tail
     // Rows k = 0..294: (erfc(x_k) / K, erf'(x_k) / K), x_k = k/32, rounded to single.
     alignas(64) static constexpr float table[590] = {
         0x1p+26f, 0x1.20dd76p+26f, 0x1.edf3aap+25f, 0x1.209546p+26f,
@@ -1004,6 +1004,24 @@ struct erfc_a2 {
         0x1.cd1dbap-99f, 0x1.088a8p-94f, 0x1.038ef4p-99f, 0x1.2ad2ecp-95f,
         0x1.23a3cp-100f, 0x1.50e41ap-96f,
     };
+    // The tail T <= x < XHI: erfc(x) = 2^P(x - c), P = k + f, 2^f = E(f); relative error 1.0e-04.
+    static constexpr float XHI = 0x1.41bbf8p+3f;  // the special-lane bound: lanes with !(x < XHI)
+    static constexpr float tail_center = 0x1.34p+3f;  // c
+    // P(t) ~ log2 erfc(c + t) (absolute error 1.7e-07); tail_p[i] multiplies the i-th power
+    static constexpr double tail_p[4] = {
+        -0x1.13813927e9972p+7,
+        -0x1.beb91d2e7b8dbp+4,
+        -0x1.6f6584fd38489p+0,
+        -0x1.0a5f507295819p-11,
+    };
+    // E(f) ~ 2^f (relative error 1.0e-04); tail_e[i] multiplies the i-th power
+    static constexpr double tail_e[4] = {
+        0x1p+0,
+        0x1.62f5fad25fb68p-1,
+        0x1.f00c4cac88446p-3,
+        0x1.c2a217ded3166p-5,
+    };
+    static constexpr double tail_shifter = 0x1.8p+52;  // 1.5 * 2^52: k in the low bits
 };
 
 // erfc level 0 (balanced): erfc(x_k + d) = K (A - B d (1 + q)),
@@ -1021,7 +1039,7 @@ struct erfc_a0 {
         0x1.5567fcp-1f,
         -0x1.55630ep-2f,
     };
-    static constexpr float T = 0x1.26p+3f;  // the special-lane bound: lanes with !(x < T)
+    static constexpr float T = 0x1.26p+3f;  // the start of the tail
     // Rows k = 0..1176: (erfc(x_k) / K, erf'(x_k) / K), x_k = k/128, rounded to single.
     alignas(64) static constexpr float table[2354] = {
         0x1p+26f, 0x1.20dd76p+26f, 0x1.fb7c9p+25f, 0x1.20d8f2p+26f,
@@ -1617,6 +1635,27 @@ struct erfc_a0 {
     // g ~ -phi1(t) = -(1/3 - t/2 + ...) (absolute error 1.8e-02, times
     // d^2 <= 2^-16)
     static constexpr float g = -0x1.55dc6ep-2f;
+    // The tail T <= x < XHI: erfc(x) = 2^P(x - c), P = k + f, 2^f = E(f); relative error 9.3e-08.
+    static constexpr float XHI = 0x1.41bbf8p+3f;  // the special-lane bound: lanes with !(x < XHI)
+    static constexpr float tail_center = 0x1.34p+3f;  // c
+    // P(t) ~ log2 erfc(c + t) (absolute error 2.9e-09); tail_p[i] multiplies the i-th power
+    static constexpr double tail_p[5] = {
+        -0x1.138139224b96bp+7,
+        -0x1.beb91d43ba7d1p+4,
+        -0x1.6f65fcb023fecp+0,
+        -0x1.09f79e7780ae3p-11,
+        0x1.3ef50dad16af4p-15,
+    };
+    // E(f) ~ 2^f (relative error 9.1e-08); tail_e[i] multiplies the i-th power
+    static constexpr double tail_e[6] = {
+        0x1p+0,
+        0x1.62e429203ac29p-1,
+        0x1.ebf9bb8a98ccdp-3,
+        0x1.c6b752dcec7fap-5,
+        0x1.3cea8743917ccp-7,
+        0x1.5bba1465872dbp-10,
+    };
+    static constexpr double tail_shifter = 0x1.8p+52;  // 1.5 * 2^52: k in the low bits
 };
 
 // erfc level 1 (accurate): erfc(x_k + d) = K1 (A + B cA - B d (1 - t + t^2 q1(t) + d^2 q2(t))),
@@ -1645,7 +1684,7 @@ struct erfc_a1 {
     static constexpr int32_t MB1 = 0x03FFFFFF;  // B's bits in word W1
     static constexpr int32_t MB0 = 0x7F800000;  // B's bits in word W0: A's exponent field
     static constexpr float one = 0x1p+0f;  // ORed with the field: 1 + f 2^-23
-    static constexpr float T = 0x1.26p+3f;  // the special-lane bound: lanes with !(x < T)
+    static constexpr float T = 0x1.26p+3f;  // the start of the tail
     // Rows k = 0..588: W0 = bits(A), W1 = f << 26 | (bits(B) - (bits(A) AND MB0)),
     // B = erf'(x_k)/K1 rounded to single.
     alignas(64) static constexpr uint32_t table[1178] = {
@@ -1945,6 +1984,29 @@ struct erfc_a1 {
         0x2101C5A7u, 0x66156976u, 0x20C29765u, 0x2260691Fu,
         0x2091CDC3u, 0xCA28720Du,
     };
+    // The tail T <= x < XHI: erfc(x) = 2^P(x - c), P = k + f, 2^f = E(f); relative error 2.0e-09.
+    static constexpr float XHI = 0x1.41bbf8p+3f;  // the special-lane bound: lanes with !(x < XHI)
+    static constexpr float tail_center = 0x1.34p+3f;  // c
+    // P(t) ~ log2 erfc(c + t) (absolute error 5.1e-11); tail_p[i] multiplies the i-th power
+    static constexpr double tail_p[6] = {
+        -0x1.138139224d344p+7,
+        -0x1.beb91d4c9a4b9p+4,
+        -0x1.6f65fc8125fbbp+0,
+        -0x1.09990be9e51cp-11,
+        0x1.3e566768a7d86p-15,
+        -0x1.934a5fa73e05cp-19,
+    };
+    // E(f) ~ 2^f (relative error 2.0e-09); tail_e[i] multiplies the i-th power
+    static constexpr double tail_e[7] = {
+        0x1p+0,
+        0x1.62e430af2704cp-1,
+        0x1.ebfbdc3c2f83p-3,
+        0x1.c6aee88e9826dp-5,
+        0x1.3b2d4cf25c7e4p-7,
+        0x1.5f3e52f1cca1p-10,
+        0x1.41fbbba9723fp-13,
+    };
+    static constexpr double tail_shifter = 0x1.8p+52;  // 1.5 * 2^52: k in the low bits
 };
 
 // erfc's scalar routine, shared by its three levels: erfc(|x|) = P(|x| + g_e) for interval

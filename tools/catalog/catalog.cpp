@@ -260,11 +260,6 @@ std::vector<float> atan_thresholds() {
     for (int32_t b : {atan_a1::B1, atan_a1::B2, atan_a1::B3, atan_a1::B4}) t.push_back(std::bit_cast<float>(b));
     return with_negatives(t);
 }
-// Wide arguments, still below every level's bound (the smallest, the fast cosine's, is 48039.66),
-// and huge ones, all beyond it: the large-argument path on every lane.
-const std::vector<NamedDomain> kTrigMoreDomains = {{"wide", {-1e4f, 1e4f, false, false}},
-                                                   {"huge", {1e7f, 1e38f, true, true}}};
-
 // The large-argument bounds L of levels 0, 1, 2, as the generator measured them.
 constexpr std::array<float, kLevels> kCosBounds = {tables::cos_a0::L, tables::cos_a1::L, tables::cos_a2::L};
 constexpr std::array<float, kLevels> kSinBounds = {tables::sin_a0::L, tables::sin_a1::L, tables::sin_a2::L};

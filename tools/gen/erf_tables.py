@@ -229,6 +229,34 @@ erf_a1.array("uint32_t", "table",
 # the normal erfc(T) in the vector and raise nothing there.
 ERFC_T = mpf(147) / 16
 assert mp.erfc(ERFC_T) > mpf(2) ** -125.9
+# XHI: the smallest x whose erfc rounds to +0 (erfc(x) <= 2^-150, a tie going to the even zero).
+ERFC_XHI = single_from_bits(first_pattern(single_bits(9.0), single_bits(11.0),
+                                          lambda x: mp.erfc(x) <= mpf(2) ** -150))
+
+# The tail T <= x < XHI, where erfc(x) falls from 2^-125.8 to 2^-150 and the results are
+# subnormal from 9.1945 on, in double precision on four lanes: erfc(x) = 2^P(x - c), P fitted to
+# log2 erfc on the tail, the power split as P = k + f with k the nearest integer and 2^f = E(f)
+# on |f| <= 1/2; k goes into the exponent field. x - c is exact in single (c = 77/8 lies in x's
+# binade). An absolute error D of P costs D ln2 relative, as does E's relative error; a
+# subnormal's unit 2^-149 is 2^-23.2 of erfc(T), so relative errors of 2^-28 (accurate), 2^-23
+# (balanced) and 2^-13 (fast, whose bound is relative to 2^-126) keep every level well inside its
+# bound. The degrees of P and E are the smallest that meet those.
+ERFC_TAIL_CENTER = mpf(77) / 8
+
+
+def erfc_tail(block, p_degree, e_degree):
+    lo, hi = ERFC_T - ERFC_TAIL_CENTER, mpf(ERFC_XHI) - ERFC_TAIL_CENTER
+    p, p_error = fpminimax(f"log2(erfc(x + {ERFC_TAIL_CENTER}))", range(p_degree + 1), "D",
+                           f"{lo}", f"{hi}", error="absolute")
+    e, e_error = fpminimax("2^x", range(1, e_degree + 1), "D", "-0.5", "0.5", fixed="1")
+    block.note(f"The tail T <= x < XHI: erfc(x) = 2^P(x - c), P = k + f, 2^f = E(f); relative "
+               f"error {(p_error * math.log(2) + e_error):.1e}.")
+    block.scalar("float", "XHI", single(ERFC_XHI), "the special-lane bound: lanes with !(x < XHI)")
+    block.scalar("float", "tail_center", single(ERFC_TAIL_CENTER), "c")
+    block.coefficients("double", "tail_p", p,
+                       f"P(t) ~ log2 erfc(c + t) (absolute error {p_error:.1e})")
+    block.coefficients("double", "tail_e", [1.0] + e, f"E(f) ~ 2^f (relative error {e_error:.1e})")
+    block.scalar("double", "tail_shifter", double(mpf(3) * 2 ** 51), "1.5 * 2^52: k in the low bits")
 
 
 def erfc_rows(step):
@@ -250,7 +278,7 @@ def erfc_plain_block(level, grid, shifter, degree, method):
     block.scalar("float", "S", shifter, f"y + S rounds y to a multiple of 1/{grid}")
     block.scalar("float", "K", ERFC_K, "scale of the table, and lower bound of y")
     block.coefficients("float", "q", q, "q(t)/t")
-    block.scalar("float", "T", single(ERFC_T), "the special-lane bound: lanes with !(x < T)")
+    block.scalar("float", "T", single(ERFC_T), "the start of the tail")
     block.note(f"Rows k = 0..{int(ERFC_T / step)}: (erfc(x_k) / K, erf'(x_k) / K), x_k = k/{grid}, "
                f"rounded to single.")
     block.array("float", "table",
@@ -269,6 +297,7 @@ erfc_a2 = erfc_plain_block(
     2, 32, 2.0 ** 18, 3,
     ["erfc(x_k + d) = K (A - B d (1 + q)),",
      "q = t (q[0] + q[1] t + q[2] t^2), t = x_k d, x_k = k/32, and 2 - that for x < 0"])
+erfc_tail(erfc_a2, 3, 3)
 
 # Level 0: the level-2 formula on the grid k/128 with the d^2 term g d^2, g a
 # constant fitted to -phi1 (what a linear term in t would add is below 2^-26 relative). The table
@@ -283,6 +312,7 @@ erfc_a0 = erfc_plain_block(
 erfc_a0.note(f"g ~ -phi1(t) = -(1/3 - t/2 + ...) (absolute error {erfc0_g_error:.1e}, times",
              "d^2 <= 2^-16)")
 erfc_a0.scalar("float", "g", erfc0_g)
+erfc_tail(erfc_a0, 4, 5)
 
 
 # Level 1: erfc(x_k + d) = K1 (A + B cA - B d (1 - t + t^2 q1(t) + d^2 q2(t))), x_k = k/64,
@@ -335,20 +365,18 @@ erfc_a1.coefficients("float", "g", erfc1_g, "q2(t)")
 erfc_a1.scalar("int32_t", "MB1", ERFC1_MB1, "B's bits in word W1")
 erfc_a1.scalar("int32_t", "MB0", ERFC1_MB0, "B's bits in word W0: A's exponent field")
 erfc_a1.scalar("float", "one", 1.0, "ORed with the field: 1 + f 2^-23")
-erfc_a1.scalar("float", "T", single(ERFC_T), "the special-lane bound: lanes with !(x < T)")
+erfc_a1.scalar("float", "T", single(ERFC_T), "the start of the tail")
 erfc_a1.note(f"Rows k = 0..{int(ERFC_T / ERFC1_STEP)}: W0 = bits(A), W1 = f << 26 | (bits(B) - "
              f"(bits(A) AND MB0)),", "B = erf'(x_k)/K1 rounded to single.")
 erfc_a1.array("uint32_t", "table", [w for k in erfc_rows(ERFC1_STEP) for w in erfc1_row(k)],
               per_line=4, align=64)
+erfc_tail(erfc_a1, 5, 6)
 
 
 # ---- the scalar routine of erfc ------------------------------------------------------------------
 
-# XHI: the smallest x whose erfc rounds to +0 (erfc(x) <= 2^-150, a tie going to the even zero).
 # XLO: the negative bound at and below which erfc rounds to 2 (erfc(|x|) <= 2^-24, a tie going
 # to the even 2).
-ERFC_XHI = single_from_bits(first_pattern(single_bits(9.0), single_bits(11.0),
-                                          lambda x: mp.erfc(x) <= mpf(2) ** -150))
 ERFC_XLO = -single_from_bits(first_pattern(single_bits(3.0), single_bits(5.0),
                                            lambda x: mp.erfc(x) <= mpf(2) ** -24))
 

@@ -311,6 +311,7 @@ def catalog_rows():
     for f in ONE_INPUT:
         record = FUNCTIONS.index(f)
         peers = ", ".join(f'{{"{p.label}", {p.library}, "{p.symbol}", {p.claimed_ulp}}}' for p in f.peers)
+        more_domains = "{" + ", ".join(f'{{"{name}", {cpp_domain(d)}}}' for name, d in f.more_domains) + "}"
         out.append(
             f"{{.name = \"{f.name}\", .exact = {cpp_bool(f.exact)}, "
             f".inexact_when_not_integral = {cpp_bool(f.inexact_when_not_integral)},\n"
@@ -320,7 +321,7 @@ def catalog_rows():
             f" .scalar = [](float x) {{ using T = float; return T({f.formula}); }},\n"
             f" .thresholds = {f.thresholds}, .domain = {cpp_domain(f.domain)},\n"
             f" .peers = {{{peers}}},\n"
-            f" .exceptions = {f.exceptions}, .more_domains = {f.more_domains}, "
+            f" .exceptions = {f.exceptions}, .more_domains = {more_domains}, "
             f".flag_exceptions = {f.flag_exceptions},\n"
             f" .record = {record}}},\n")
     return "".join(out)

@@ -40,6 +40,24 @@ inline float pole(double numerator, double zero) {
 }
 
 
+// A subnormal result of floating-point arithmetic costs some 100 cycles on Intel processors,
+// which finish it in microcode unless flush-to-zero is on. below_normal(d) is d (0 <= d < 2^-125,
+// a double) rounded to single as the conversion rounds it, ties to even, without one: d + 2^-97
+// rounds d to a multiple of 2^-149, the unit of the singles up to 2^-125 (and of the doubles from
+// 2^-97 to 2^-96, 2^-97 being an even multiple of it), and the count of those units is the
+// single's pattern. It raises inexact where the conversion would, and not underflow: `inexact`
+// says whether the caller must raise that. Under flush-to-zero the caller converts as before.
+struct BelowNormal {
+    float value;
+    bool inexact;
+};
+inline bool flushing_to_zero() { return (platform::mxcsr() & 0x8000u) != 0; }
+inline BelowNormal below_normal(double d) {
+    constexpr double grid = 0x1p-97;
+    const double sum = d + grid;
+    return {float_from_bits(static_cast<uint32_t>(bits(sum) - bits(grid))), sum - grid != d};
+}
+
 // |v| with the sign of x.
 inline double with_sign_of(float x, double v) {
     const uint64_t sign = static_cast<uint64_t>(bits(x) >> 31) << 63;

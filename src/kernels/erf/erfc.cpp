@@ -11,12 +11,17 @@
 // S = integral of e^(-2tv - d^2 v^2) over v in [0, 1] = phi0(t) - d^2 phi1(t) + ..., the table
 // holding erfc and erf' divided by K so that they stay normal where erfc is tiny.
 //
-// The arguments x >= T, +inf and NaN are special lanes (x < T fails for them); their routine is a
-// complete erfc in double-double arithmetic, which rounds the subnormal results once and reports
-// x >= XHI (erfc rounds to +0) with status 4. Every negative x stays in the vector formula: from
-// x = -T on the clamp gives 2 - erfc(T), which rounds to 2.
+// The tail T <= x < XHI (results from 2^-125.8 down to the smallest subnormal) is computed in
+// double precision, four lanes at a time: erfc(x) = 2^P(x - c), P a polynomial fitted to log2 erfc
+// there, rounded once to single. Only a block that holds such an argument pays for it.
+//
+// The arguments x >= XHI (erfc rounds to +0), +inf and NaN are special lanes (x < XHI fails for
+// them); their routine is a complete erfc in double-double arithmetic, which reports x >= XHI with
+// status 4. Every negative x stays in the vector formula: from x = -T on the clamp gives
+// 2 - erfc(T), which rounds to 2.
 #include <immintrin.h>
 
+#include <bit>
 #include <cmath>
 
 #include "frame/platform.h"
@@ -129,10 +134,54 @@ inline __m256 reflected(__m256 x, __m256 g, float scale) {
                            as_float(_mm256_srli_epi32(as_int(sign), 1)));
 }
 
+// The tail on four lanes, t = x - c: P(t) = k + f, k the nearest integer (the shifter's sum h
+// holds it in its low bits) and 2^f = E(f) in [0.7, 1.42], to which k << 52 adds k to the
+// exponent (the shifter's own bits are shifted out). The sum is a normal double; setting its
+// lowest bit keeps it off every single, so that its conversion, the one rounding of the result,
+// raises inexact always and underflow for every subnormal result, as erfc's value calls for
+// (a value that happened to be a single would raise neither).
+template <class K>
+inline __m128 erfc_tail_half(__m128 t) {
+    const __m256d p = horner(K::tail_p, _mm256_cvtps_pd(t));
+    const __m256d shifter = _mm256_set1_pd(K::tail_shifter);
+    const __m256d h = _mm256_add_pd(p, shifter);
+    const __m256d f = _mm256_sub_pd(p, _mm256_sub_pd(h, shifter));
+    const __m256i power = _mm256_add_epi64(_mm256_castpd_si256(horner(K::tail_e, f)),
+                                           _mm256_slli_epi64(_mm256_castpd_si256(h), 52));
+    return _mm256_cvtpd_ps(_mm256_castsi256_pd(_mm256_or_si256(power, _mm256_set1_epi64x(1))));
+}
+
+// The lanes T <= x < XHI of a group that holds some: the tail's results there and the table
+// formula's (a callable on x) in the other lanes, which compute the tail at T, whose normal
+// result raises no underflow; a group of tail arguments alone skips the table. Out of line: the
+// loop over the groups without tail arguments then keeps the table formula's constants in
+// registers instead of reloading them.
+template <class K, class Table>
+[[gnu::noinline]] __m256 tail_lanes(__m256 x, __m256 tail, Table table) {
+    const __m256 t = _mm256_sub_ps(select(tail, splat(K::T), x), splat(K::tail_center));
+    const __m256 z = _mm256_set_m128(erfc_tail_half<K>(_mm256_extractf128_ps(t, 1)),
+                                     erfc_tail_half<K>(_mm256_castps256_ps128(t)));
+    if (_mm256_testc_ps(tail, _mm256_castsi256_ps(_mm256_set1_epi32(-1)))) return z;
+    return select(tail, table(x), z);
+}
+
+// The table formula, or the tail's results in the lanes T <= x < XHI (compared as patterns: no
+// negative number or NaN lies in the range). The tail is a branch of the formula rather than
+// special lanes settled in the vector: the special-lane step's way out of the loop and back
+// costs as much again as the tail itself (erfc on [9.2, 10] 0.9 against 1.7 ns per element),
+// the test about 10 % on arguments below T.
+template <class K, class Table>
+inline __m256 with_tail(__m256 x, Table table) {
+    const __m256 tail =
+        pattern_in_range(x, std::bit_cast<int32_t>(K::T), std::bit_cast<int32_t>(K::XHI) - 1);
+    if (_mm256_testz_ps(tail, tail)) [[likely]] return table(x);
+    return tail_lanes<K>(x, tail, table);
+}
+
 template <class K, Level L>
 struct ErfcLevel : KernelLevel<Function::erfc, L> {
-    // Ordered: false for x >= T, +inf and NaN.
-    static __m256 special(__m256 x) { return compare_quiet<_CMP_NLT_UQ>(x, splat(K::T)); }
+    // Ordered: false for x >= XHI, +inf and NaN.
+    static __m256 special(__m256 x) { return compare_quiet<_CMP_NLT_UQ>(x, splat(K::XHI)); }
     static int32_t special_value(const float* in, float* out) { return erfc_special(in, out); }
 };
 
@@ -152,11 +201,15 @@ inline __m256 erfc_from_plain_rows(__m256 x) {
 }
 
 struct ErfcFast : ErfcLevel<tables::erfc_a2, Level::fast> {
-    static __m256 eval(__m256 x) { return erfc_from_plain_rows<tables::erfc_a2>(x); }
+    static __m256 eval(__m256 x) {
+        return with_tail<tables::erfc_a2>(x, erfc_from_plain_rows<tables::erfc_a2>);
+    }
 };
 
 struct ErfcBalanced : ErfcLevel<tables::erfc_a0, Level::balanced> {
-    static __m256 eval(__m256 x) { return erfc_from_plain_rows<tables::erfc_a0>(x); }
+    static __m256 eval(__m256 x) {
+        return with_tail<tables::erfc_a0>(x, erfc_from_plain_rows<tables::erfc_a0>);
+    }
 };
 
 // Level 1. Row k: W0 = A, W1 = f << 26 | (bits(B) - (bits(A) AND MB0)), cA = f 2^-23, chosen so
@@ -164,31 +217,33 @@ struct ErfcBalanced : ErfcLevel<tables::erfc_a0, Level::balanced> {
 // g = A - B d - B v, where h = A - B d is rounded and its error herr = B d - (A - h) is exact
 // (A - h is, by Sterbenz's lemma), so g = h - (B v + herr) is rounded essentially once. y is raised
 // to LOW = 2^-26 (erfc rounds to 1 below it), which keeps d^3 normal.
+inline __m256 erfc_from_packed_rows(__m256 x) {
+    using K = tables::erfc_a1;
+    const __m256 y = clamped_magnitude(x, K::clamp);
+    const ErfGridPoint grid = nearest_grid_point(y, K::S);
+    const __m256 d = _mm256_sub_ps(_mm256_max_ps(y, splat(K::LOW)), grid.xk);
+    const __m256 t = _mm256_mul_ps(grid.xk, d);
+    const __m256 q1 = horner(K::c, t);
+    const __m256 q2 = horner(K::g, t);
+    const WordPair row = table_rows(K::table, K::S, grid.u);
+    const __m256 a = row.first;
+    const __m256i w1 = as_int(row.second);
+    const __m256 ca = _mm256_sub_ps(
+        as_float(_mm256_or_si256(_mm256_srli_epi32(w1, 26), as_int(splat(K::one)))),
+        splat(K::one));
+    const __m256 b = as_float(_mm256_add_epi32(_mm256_and_si256(w1, splat(K::MB1)),
+                                               _mm256_and_si256(as_int(a), splat(K::MB0))));
+    const __m256 m3 = _mm256_fmsub_ps(d, _mm256_mul_ps(d, _mm256_mul_ps(d, q2)), ca);
+    const __m256 m2 = _mm256_fmsub_ps(_mm256_mul_ps(t, t), q1, t);
+    const __m256 v = _mm256_fmadd_ps(d, m2, m3);
+    const __m256 h = _mm256_fnmadd_ps(b, d, a);
+    const __m256 h_error = _mm256_fmsub_ps(b, d, _mm256_sub_ps(a, h));
+    const __m256 g = _mm256_sub_ps(h, _mm256_fmadd_ps(b, v, h_error));
+    return reflected(x, g, K::K);
+}
+
 struct ErfcAccurate : ErfcLevel<tables::erfc_a1, Level::accurate> {
-    static __m256 eval(__m256 x) {
-        using K = tables::erfc_a1;
-        const __m256 y = clamped_magnitude(x, K::clamp);
-        const ErfGridPoint grid = nearest_grid_point(y, K::S);
-        const __m256 d = _mm256_sub_ps(_mm256_max_ps(y, splat(K::LOW)), grid.xk);
-        const __m256 t = _mm256_mul_ps(grid.xk, d);
-        const __m256 q1 = horner(K::c, t);
-        const __m256 q2 = horner(K::g, t);
-        const WordPair row = table_rows(K::table, K::S, grid.u);
-        const __m256 a = row.first;
-        const __m256i w1 = as_int(row.second);
-        const __m256 ca = _mm256_sub_ps(
-            as_float(_mm256_or_si256(_mm256_srli_epi32(w1, 26), as_int(splat(K::one)))),
-            splat(K::one));
-        const __m256 b = as_float(_mm256_add_epi32(_mm256_and_si256(w1, splat(K::MB1)),
-                                                   _mm256_and_si256(as_int(a), splat(K::MB0))));
-        const __m256 m3 = _mm256_fmsub_ps(d, _mm256_mul_ps(d, _mm256_mul_ps(d, q2)), ca);
-        const __m256 m2 = _mm256_fmsub_ps(_mm256_mul_ps(t, t), q1, t);
-        const __m256 v = _mm256_fmadd_ps(d, m2, m3);
-        const __m256 h = _mm256_fnmadd_ps(b, d, a);
-        const __m256 h_error = _mm256_fmsub_ps(b, d, _mm256_sub_ps(a, h));
-        const __m256 g = _mm256_sub_ps(h, _mm256_fmadd_ps(b, v, h_error));
-        return reflected(x, g, K::K);
-    }
+    static __m256 eval(__m256 x) { return with_tail<tables::erfc_a1>(x, erfc_from_packed_rows); }
 };
 
 }  // namespace

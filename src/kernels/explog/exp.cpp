@@ -49,7 +49,8 @@ inline __m256 beyond_vector_bound(__m256 x) {
 // The scalar routine of levels 2 and 0, each with its own constants: a complete single-precision
 // exponential. Near T_over k reaches 128, whose power of two does not exist as a single, so the
 // result is scaled by 2^127 and then by 2. Below T_den the result is subnormal: p is scaled by
-// 2^(k+60), exactly, and the last multiplication by 2^-60 rounds into the subnormal range.
+// 2^(k+60), exactly, and the last multiplication by 2^-60 rounds into the subnormal range (that
+// product, exact in double, rounded by below_normal unless the mode flushes).
 template <class K>
 int32_t single_precision_exp(const float* in, float* out) {
     const float x = *in;
@@ -75,7 +76,9 @@ int32_t single_precision_exp(const float* in, float* out) {
         *out = k < 128 ? p * single_power_of_two(k) : (p * single_power_of_two(k - 1)) * K::two;
         return kStatusOk;
     }
-    *out = (p * single_power_of_two(k + 60)) * K::two_m60;
+    const float q = p * single_power_of_two(k + 60);
+    *out = flushing_to_zero() ? q * K::two_m60
+                              : below_normal(static_cast<double>(q) * K::two_m60).value;
     // e^x is never a float here, so the subnormal result is an inexact tiny one; the last
     // scaling happens to be exact for some x and would then raise no underflow flag.
     platform::opaque(platform::opaque(K::eps) * K::eps);
@@ -177,7 +180,14 @@ int32_t ExpLevel1::special_value(const float* in, float* out) {
     const Sum sum = fast_two_sum(s * hi, w * s);
     const double v = (sum.sum + sum.sum * K::K) - sum.sum * K::K;
     const double tail = (sum.sum - v) + sum.error;
-    *out = static_cast<float>(v * K::two_m60 + tail * K::two_m60);
+    const double result = v * K::two_m60 + tail * K::two_m60;
+    if (flushing_to_zero()) {
+        *out = static_cast<float>(result);
+        return kStatusUnderflow;
+    }
+    const BelowNormal rounded = below_normal(result);
+    if (rounded.inexact) platform::opaque(platform::opaque(K::eps) * K::eps);
+    *out = rounded.value;
     return kStatusUnderflow;
 }
 

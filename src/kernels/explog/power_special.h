@@ -6,7 +6,8 @@
 // Overflow beyond T_over (status 3), +0 below T_under and subnormal results from T_den down
 // (status 4, underflow raised also where the conversion happens to be exact: base^x is irrational
 // there). The one exception are the exact powers 2^-127 ... 2^-149 of exp2: floats like any
-// other, without a status or a flag.
+// other, without a status or a flag. The subnormal results are rounded by below_normal, which
+// raises no underflow itself.
 #pragma once
 
 #include <cmath>
@@ -38,13 +39,15 @@ int32_t power_special(const float* in, float* out) {
         *out = static_cast<float>(platform::opaque(K::eps) * platform::opaque(K::eps));
         return kStatusUnderflow;
     }
-    if constexpr (base_two) {
-        *out = static_cast<float>(exp2_double(d));
-        if (d >= K::T_den || d == std::nearbyint(d)) return kStatusOk;
-    } else {
-        *out = static_cast<float>(exp2_double(d * K::log2_base));
-        if (d >= K::T_den) return kStatusOk;
+    double t = d;
+    if constexpr (!base_two) t = d * K::log2_base;
+    const double power = exp2_double(t);
+    if (d >= K::T_den) {
+        *out = static_cast<float>(power);
+        return kStatusOk;
     }
+    *out = flushing_to_zero() ? static_cast<float>(power) : below_normal(power).value;
+    if (base_two && d == std::nearbyint(d)) return kStatusOk;
     platform::opaque(platform::opaque(K::eps) * K::eps);
     return kStatusUnderflow;
 }
