@@ -1,5 +1,4 @@
-// pow and atan2 at every level, their formulas called directly on arrays (formula_runner.h),
-// against MPFR: Annex F's special values with their statuses and flags, and sampled accuracy
+// pow and atan2 at every level, through their entry points, against MPFR: Annex F's special values with their statuses and flags, and sampled accuracy
 // where the results are ordinary and where they are hard. VECMATH_PAIRS sets the pairs drawn
 // per sample (default 2^17); the samples are the same on every run.
 #include <gtest/gtest.h>
@@ -16,9 +15,8 @@
 #include <vector>
 
 #include "compare.h"
-#include "kernels/invtrig/atan2_formula.h"
-#include "kernels/power/pow_formula.h"
-#include "two_input/formula_runner.h"
+#include "two_input/entry_runner.h"
+#include "vecmath.h"
 
 namespace vecmath::test {
 namespace {
@@ -49,24 +47,22 @@ double reference(MpfrBinary f, float a, float b) {
 
 // ---- the levels -------------------------------------------------------------------------------
 
-using Runner = void (*)(size_t, const float*, const float*, float*, int32_t*, uint32_t);
-
 struct Level {
     const char* name;
-    Runner run;
+    TwoInputEntry entry;
     bool relative;  // fast: relative error; otherwise ULP
     double bound;
 };
 
 const Level kPowLevels[] = {
-    {"pow accurate", run_formula<PowAccurate>, false, 1.0},
-    {"pow balanced", run_formula<PowBalanced>, false, 4.0},
-    {"pow fast", run_formula<PowFast>, true, 0x1p-11},
+    {"pow accurate", vecmath_pow_a1, false, 1.0},
+    {"pow balanced", vecmath_pow_a0, false, 4.0},
+    {"pow fast", vecmath_pow_a2, true, 0x1p-11},
 };
 const Level kAtan2Levels[] = {
-    {"atan2 accurate", run_formula<Atan2Accurate>, false, 1.0},
-    {"atan2 balanced", run_formula<Atan2Balanced>, false, 4.0},
-    {"atan2 fast", run_formula<Atan2Fast>, true, 0x1p-11},
+    {"atan2 accurate", vecmath_atan2_a1, false, 1.0},
+    {"atan2 balanced", vecmath_atan2_a0, false, 4.0},
+    {"atan2 fast", vecmath_atan2_a2, true, 0x1p-11},
 };
 
 // ---- sampled accuracy ---------------------------------------------------------------------
@@ -89,7 +85,7 @@ void check_sample(const char* what, const Level (&levels)[3], MpfrBinary f, cons
     std::vector<float> r(n);
     std::vector<int32_t> status(n);
     for (const Level& l : levels) {
-        l.run(n, s.a.data(), s.b.data(), r.data(), status.data(), 0);
+        run_entry(l.entry, n, s.a.data(), s.b.data(), r.data(), status.data());
         double worst = 0;
         size_t at = 0;
         for (size_t i = 0; i < n; ++i) {
@@ -205,7 +201,7 @@ void check_special_cases(const Level (&levels)[3], std::pair<float, float> fille
             a[3] = c.a;
             b[3] = c.b;
             _mm_setcsr(_mm_getcsr() & ~0x3Fu);
-            l.run(8, a, b, r, status, 0);
+            run_entry(l.entry, 8, a, b, r, status);
             const uint32_t flags = _mm_getcsr() & kChecked;
             const std::string where = std::string(l.name) + "(" + std::to_string(c.a) + ", " +
                                       std::to_string(c.b) + ")";
