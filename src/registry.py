@@ -267,6 +267,8 @@ FUNCTIONS = [
     Function("log10", "common logarithm", each((16, 16), (32, 32), (32, 8)), PER_LEVEL,
              "std::log10(x)", "mpfr_log10", "domain_below_zero_pole_at_zero", POSITIVE_LOG,
              thresholds="log10_thresholds()", exact_result="power_of_ten",
+             # The accurate level's routine takes 1 - 2^-19.2 to 1 + 2^-15.9 (9 % of these).
+             more_domains=(("near 1", Domain(0.9999, 1.0001)),),
              peers=[libmvec("_ZGVdN8v_log10f")] + sleef_classes("log10", "u10"),
              numpy="np.log10(x)", numexpr="log10(x)"),
     Function("cos", "cosine (radians)", each((32, 32), (32, 32), (32, 8)), PER_LEVEL,
@@ -319,16 +321,19 @@ FUNCTIONS = [
              exact_result="exact_at_zero",
              peers=[libmvec("_ZGVdN8v_atanhf")] + sleef_classes("atanh", "u10"),
              numpy="np.arctanh(x)", numexpr="arctanh(x)"),
-    # The benchmark's arguments: finite results below every level's vector bound.
+    # The benchmark's arguments: finite results below every level's vector bound; "to 89" takes
+    # the routine from 87.34 (levels 2 and 0) and 88.70 (level 1) on, overflowing from 89.42.
     Function("cosh", "hyperbolic cosine", each((32, 16), (16, 32), (32, 16)), PER_LEVEL,
              "std::cosh(x)", "mpfr_cosh", "overflow_status<::cosh>",
              Domain(-87.0, 87.0), thresholds="cosh_sinh_thresholds()",
              exact_result="exact_at_zero", peers=TRIG_PEERS("cosh"),
+             more_domains=(("to 89", Domain(-89.0, 89.0)),),
              numpy="np.cosh(x)", numexpr="cosh(x)"),
     Function("sinh", "hyperbolic sine", each((32, 32), (16, 16), (32, 32)), PER_LEVEL,
              "std::sinh(x)", "mpfr_sinh", "overflow_status<::sinh>",
              Domain(-87.0, 87.0), thresholds="cosh_sinh_thresholds()",
              exact_result="exact_at_zero", peers=TRIG_PEERS("sinh"),
+             more_domains=(("to 89", Domain(-89.0, 89.0)),),
              numpy="np.sinh(x)", numexpr="sinh(x)"),
     Function("tanh", "hyperbolic tangent", each((32, 32), (16, 16), (32, 32)), SHARED,
              "std::tanh(x)", "mpfr_tanh", "no_status", Domain(-10.0, 10.0),

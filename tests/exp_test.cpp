@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/common/scalar.h"
 #include "kernels/kernels.h"
 #include "support/family_test.h"
 #include "support/functions.h"
@@ -236,6 +237,25 @@ TEST_F(Exp, UnderflowFlagWithEverySubnormalResult) {
             l.unit(1, &x, &r);
             ASSERT_EQ(flags() & kUnderflow, kUnderflow) << l.name << " x = " << std::hexfloat << x;
         }
+    }
+}
+
+// The routines' rounding into the subnormal range without a subnormal in arithmetic: the single
+// the conversion gives, and inexact exactly where the conversion is, for ties, the rounding up to
+// 2^-126, exact subnormals and random doubles below 2^-125.
+TEST(BelowNormal, RoundsAsTheConversion) {
+    std::vector<double> cases = {0.0, 0x1p-149, 0x1p-150, 0x3p-150, 0x5p-150, 0x1p-126,
+                                 0x1p-126 - 0x1p-151, 0x1p-126 - 0x1p-160, 0x1.fffffep-126,
+                                 0x1.ffffffp-126, 0x1p-200};
+    std::mt19937_64 random(97);
+    for (int i = 0; i < 200000; ++i) {
+        cases.push_back(std::ldexp(static_cast<double>(random() >> 11), -53 - 125 - (i % 40)));
+    }
+    for (const double d : cases) {
+        const vecmath::BelowNormal rounded = vecmath::below_normal(d);
+        const float converted = static_cast<float>(d);
+        ASSERT_EQ(bits(rounded.value), bits(converted)) << std::hexfloat << d;
+        ASSERT_EQ(rounded.inexact, static_cast<double>(converted) != d) << std::hexfloat << d;
     }
 }
 

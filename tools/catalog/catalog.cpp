@@ -289,9 +289,9 @@ std::vector<float> invhyp_thresholds(std::vector<float> t) {
 std::vector<float> erf_thresholds() {
     return with_negatives({std::bit_cast<float>(0x407AD445u), 2.625f, 4.0f, 0x1p-6f, 0x1p-9f});
 }
-// The vector formulas' bound T = 9.1875, the first subnormal result (9.1945496), the first zero
-// (XHI = 10.054195), where erfc rounds to 2 (XLO = -3.8325067), where it rounds to 1 (2^-26) and
-// the routine's tiny arguments (2^-70).
+// The table formulas' bound T = 9.1875 (where the tail starts), the first subnormal result
+// (9.1945496), the first zero (XHI = 10.054195, the routine's from there), where erfc rounds to 2
+// (XLO = -3.8325067), where it rounds to 1 (2^-26) and the routine's tiny arguments (2^-70).
 std::vector<float> erfc_thresholds() {
     return {9.1875f, std::bit_cast<float>(0x41131CE0u), std::bit_cast<float>(0x4120DDFCu),
             std::bit_cast<float>(0xC07547CBu), -9.1875f, 0x1p-26f, -0x1p-26f, 0x1p-70f, -0x1p-70f};

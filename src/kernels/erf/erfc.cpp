@@ -1,4 +1,4 @@
-// The complementary error function erfc(x) = 1 - erf(x). The vector formulas serve x < T = 9.1875
+// The complementary error function erfc(x) = 1 - erf(x). The table formulas serve x < T = 9.1875
 // (erfc(T) is about 2^-125.8, still normal) from a table of erfc and erf' on a grid of y = |x|,
 // clamped to T, and give erfc(x) = 2 - erfc(|x|) for negative x:
 //
@@ -13,7 +13,7 @@
 //
 // The tail T <= x < XHI (results from 2^-125.8 down to the smallest subnormal) is computed in
 // double precision, four lanes at a time: erfc(x) = 2^P(x - c), P a polynomial fitted to log2 erfc
-// there, rounded once to single. Only a block that holds such an argument pays for it.
+// there, rounded once to single. Only a group of eight that holds such an argument pays for it.
 //
 // The arguments x >= XHI (erfc rounds to +0), +inf and NaN are special lanes (x < XHI fails for
 // them); their routine is a complete erfc in double-double arithmetic, which reports x >= XHI with
