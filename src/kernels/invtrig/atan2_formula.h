@@ -20,6 +20,12 @@
 // about 2^-123 (where the result approaches the subnormal range, and y = 0). They go to one scalar
 // routine for every level: Annex F's zeros, pi and pi/2 of the right signs, infinities, NaNs,
 // the tiny results with status 4 (underflow) and the rest by the accurate formula.
+//
+// Worst errors measured on Intel(R) Xeon(R) Processor over 8 million pairs against MPFR
+// (tests/two_input, VECMATH_PAIRS=4194304: log-uniform over all finite floats, and |y/x| = 2^k
+// for |k| <= 130 or within 2^-10 of 1, any signs): accurate 0.500000 ULP (to six digits) at
+// (y, x) = (-0x1.844a56p+98, 0x1.abd4c6p+113), balanced 1.670 ULP at (-0x1.09ab3p-86,
+// 0x1.098aeap-83), fast relative 2^-11.92 at (0x1.273904p-29, 0x1.b37cf6p-29).
 #pragma once
 
 #include <immintrin.h>

@@ -25,6 +25,13 @@
 // goes to complete_pow: Annex F's special values, poles, domain errors, then 2^(y log2 |x|) on
 // the double-precision core (log2 to 2^-50, exp2 to 2^-52) with the sign for an odd integer y.
 // Lanes a formula does not compute get x = 1 and y = 0 first, so that they raise no flag.
+//
+// Worst errors measured on Intel(R) Xeon(R) Processor over 21 million pairs against MPFR
+// (tests/two_input, VECMATH_PAIRS=4194304: log-uniform over all finite floats, results in and
+// beyond range, x near 1 with large |y|, results near 2^128 and below 2^-126, strided x with
+// y in {2, 3, 1/2, -1, -2, 1/3}): accurate 0.500009 ULP at (0x1.005838p+0, 0x1.ee0a3ep+15),
+// balanced 0.511 ULP at (0x1.ffed56p-1, -0x1.1859eap+19), fast relative 2^-12.26 at
+// (0x1.f46f34p-1, -0x1.d4dccep+11).
 #pragma once
 
 #include <immintrin.h>
