@@ -46,9 +46,7 @@ struct atan2_lanes {
     static constexpr int32_t infinity = 0x7F800000;
     static constexpr int32_t smallest_normal = 0x00800000;
     static constexpr int32_t tiny_ratio = 0x3E000000;  // bits(|x|) - bits(|y|) at least this: |y/x| < 2^-123
-    static constexpr int32_t scale_bias = 0x7F000000;  // 254 << 23: 2^-e from the exponent field
     static constexpr float one = 0x1p+0f;
-    static constexpr float two = 0x1p+1f;
     // The scalar routine: below this ratio, arctan(a) rounds as a does.
     static constexpr double small_ratio = 0x1p-120;
     static constexpr double smallest_normal_double = 0x1p-126;

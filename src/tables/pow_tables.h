@@ -196,23 +196,23 @@ struct pow_a0 {
     };
 };
 
-// pow level 2 (fast): log2 x = E + f P(f) with x = 2^E (1 + f), 2^t = 2^k 2^r,
-// in single precision.
+// pow level 2 (fast): log2 x = E + f P(f) on the split of pow_rows,
+// x = 2^E (1 + f), 2^t = 2^k 2^r, in single precision.
 struct pow_a2 {
-    static constexpr int32_t split = 0x3F2AAAAC;  // 2/3 rounded up
-    static constexpr int32_t mantissa_mask = 0x007FFFFF;
     static constexpr float one = 0x1p+0f;
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23
     static constexpr float tiny = 0x1p-60f;  // |y| is raised to it: y log2 x then stays normal
-    // log2(1+f)/f on |f| <= 1/3 (relative error 2^-19.8); p[i] multiplies the i-th power
+    static constexpr float t_max = 0x1.f4p+6f;  // t is held within [-t_max, t_max]: k then too
+    // log2(1+f)/f on f in [-0.2949, 0.4102] (relative error 2^-19.7);
+    // p[i] multiplies the i-th power
     static constexpr float p[7] = {
-        0x1.715472p+0f,
-        -0x1.7158b4p-1f,
-        0x1.ec81f6p-2f,
-        -0x1.6efd98p-2f,
-        0x1.247b8p-2f,
-        -0x1.1eb6e2p-2f,
-        0x1.f8e76ep-3f,
+        0x1.71548ep+0f,
+        -0x1.7156c6p-1f,
+        0x1.ec2b5ap-2f,
+        -0x1.6fe6e8p-2f,
+        0x1.2e7b72p-2f,
+        -0x1.14cfa2p-2f,
+        0x1.6583e2p-3f,
     };
     // 2^r on |r| <= 1/2 (relative error 2^-13.3); c[i] multiplies the i-th power
     static constexpr float c[4] = {
@@ -224,17 +224,15 @@ struct pow_a2 {
 };
 
 // The estimate t' = y log2 x that tells the lanes the vector formulas finish, those with
-// |t| < 125 (the result 2^t stays normal), from the others: log2 x ~ E + f P(f) with
-// x = 2^E (1 + f), |f| <= 1/3, within a relative 2^-8.14 of log2 x.
+// |t| < 125 (the result 2^t stays normal), from the others: log2 x ~ E + f P(f) on the
+// split of pow_rows, within a relative 2^-8.59 of log2 x.
 struct pow_estimate {
-    static constexpr int32_t split = 0x3F2AAAAC;  // 2/3 rounded up
-    static constexpr int32_t mantissa_mask = 0x007FFFFF;
     static constexpr float one = 0x1p+0f;
     // log2(1+f)/f, rounded; p[i] multiplies the i-th power
     static constexpr float p[3] = {
-        0x1.713c1ap+0f,
-        -0x1.81bab6p-1f,
-        0x1.06d426p-1f,
+        0x1.71affep+0f,
+        -0x1.80b8c8p-1f,
+        0x1.cf645p-2f,
     };
     // |y| is held within [2^-60, 2^64] in the estimate, which then neither underflows
     // nor overflows, and is unchanged for every lane the bound below lets through.
@@ -242,11 +240,11 @@ struct pow_estimate {
     static constexpr int32_t y_high = 0x5F800000;
     static constexpr int32_t infinity = 0x7F800000;
     static constexpr int32_t two_24 = 0x4B800000;
-    static constexpr float bound = 0x1.f23a76p+6f;  // |t'| above it: |t| may be 125 or more
+    static constexpr float bound = 0x1.f2b3p+6f;  // |t'| above it: |t| may be 125 or more
     // Quiet range mode: t' above T_hi certainly overflows (t > 128), t' below T_lo
     // certainly rounds to zero (t < -150).
-    static constexpr float T_hi = 0x1.01cf66p+7f;
-    static constexpr float T_lo = -0x1.2e1f0cp+7f;
+    static constexpr float T_hi = 0x1.0153f6p+7f;
+    static constexpr float T_lo = -0x1.2d8e66p+7f;
 };
 
 // The scalar routine of every pow level: its range thresholds.

@@ -180,14 +180,15 @@ TEST(Pow, AccuracyOfEveryStridedXWithCommonY) {
 
 // ---- special values -------------------------------------------------------------------------
 
+constexpr uint32_t kInvalid = 0x01, kDivide = 0x04, kOverflow = 0x08, kUnderflow = 0x10;
+constexpr uint32_t kChecked = kInvalid | kDivide | kOverflow | kUnderflow;
+
 struct SpecialCase {
     float a, b, expected;
     int32_t status;
     uint32_t flags;  // of invalid, divide-by-zero, overflow, underflow (MXCSR bits 0, 2, 3, 4)
 };
 
-constexpr uint32_t kInvalid = 0x01, kDivide = 0x04, kOverflow = 0x08, kUnderflow = 0x10;
-constexpr uint32_t kChecked = kInvalid | kDivide | kOverflow | kUnderflow;
 
 // Each case in lane 3 of a block of ordinary pairs (`filler`), at every level: its result bit for
 // bit (any NaN for a NaN), its status, and the flags the block raises.
@@ -215,6 +216,29 @@ void check_special_cases(const Level (&levels)[3], std::pair<float, float> fille
             EXPECT_EQ(flags, c.flags) << where;
         }
     }
+}
+
+
+// Ordinary pairs with normal results raise none of invalid, divide-by-zero, overflow and underflow,
+// at any level: tiny y and x near 1 included, where y log2 x is tiny.
+void check_no_flags(const Level (&levels)[3], const Sample& s) {
+    std::vector<float> r(s.a.size());
+    std::vector<int32_t> status(s.a.size());
+    for (const Level& l : levels) {
+        _mm_setcsr(_mm_getcsr() & ~0x3Fu);
+        l.run(s.a.size(), s.a.data(), s.b.data(), r.data(), status.data(), 0);
+        EXPECT_EQ(_mm_getcsr() & kChecked, 0u) << l.name;
+    }
+}
+
+TEST(Pow, OrdinaryPairsRaiseNoFlag) {
+    check_no_flags(kPowLevels, draw(pairs_per_sample(), 5, [](std::mt19937_64& g) {
+        const int k = std::uniform_int_distribution<int>(-64, 64)(g);
+        const float x = g() & 1 ? log_uniform(g, -100, 100) : 1.0f + k * 0x1p-23f;
+        const double l = std::log2(static_cast<double>(x));
+        if (l == 0 || g() & 1) return std::pair{x, with_random_sign(g, log_uniform(g, -126, -60))};
+        return std::pair{x, static_cast<float>(std::uniform_real_distribution<double>(-120, 120)(g) / l)};
+    }));
 }
 
 TEST(Pow, AnnexFSpecialValues) {
@@ -272,6 +296,14 @@ TEST(Atan2, AccuracyNearTheAxesAndTheDiagonals) {
                      const float y = static_cast<float>(x * std::exp2(k));
                      return std::pair{with_random_sign(g, y), with_random_sign(g, x)};
                  }));
+}
+
+TEST(Atan2, OrdinaryPairsRaiseNoFlag) {
+    check_no_flags(kAtan2Levels, draw(pairs_per_sample(), 13, [](std::mt19937_64& g) {
+        const float x = log_uniform(g, -100, 100);
+        const float y = static_cast<float>(x * std::exp2(std::uniform_real_distribution<double>(-100, 100)(g)));
+        return std::pair{with_random_sign(g, y), with_random_sign(g, x)};
+    }));
 }
 
 TEST(Atan2, AnnexFSpecialValues) {

@@ -18,7 +18,7 @@ from mpmath import mp, mpf
 from common import Block, double, fpminimax, single, single_bits, write_header
 
 SCRIPT = "tools/gen/atan2_tables.py"
-T_MAX = "0.0725"  # (1/14 + the index estimate's error) / 1, with a margin
+T_MAX = "0.0725"  # 1/14 and the index's error (from a rounded to single), with a margin
 
 seventh = double(mpf(1) / 7)
 centres = [float(j) * seventh for j in range(8)]  # the kernel's product, rounded to double
@@ -49,9 +49,7 @@ lanes = Block("atan2_lanes", "The lanes the vector formulas finish: finite x and
 lanes.scalar("int32_t", "infinity", 0x7F800000)
 lanes.scalar("int32_t", "smallest_normal", 0x00800000)
 lanes.scalar("int32_t", "tiny_ratio", 124 << 23, "bits(|x|) - bits(|y|) at least this: |y/x| < 2^-123")
-lanes.scalar("int32_t", "scale_bias", 0x7F000000, "254 << 23: 2^-e from the exponent field")
 lanes.scalar("float", "one", 1.0)
-lanes.scalar("float", "two", 2.0)
 lanes.note("The scalar routine: below this ratio, arctan(a) rounds as a does.")
 lanes.scalar("double", "small_ratio", 2.0 ** -120)
 lanes.scalar("double", "smallest_normal_double", 2.0 ** -126)

@@ -6,7 +6,7 @@
                   powers 2^(j/8) with j << 49 taken off their patterns
   pow_a1, pow_a0  log2(1 + r)/r on |r| <= 2^-8 (5 and 4 double coefficients) and
                   (2^r - 1)/r on |r| <= 1/16 (6 and 4 double coefficients)
-  pow_a2          log2(1 + f)/f on |f| <= 1/3 (7 single coefficients) and 2^r on |r| <= 1/2
+  pow_a2          log2(1 + f)/f on the same split (7 single coefficients) and 2^r on |r| <= 1/2
                   (4 single coefficients, c0 = 1 fixed)
   pow_estimate    the single-precision estimate of y log2 x that picks the special lanes, and
                   its bounds
@@ -88,29 +88,29 @@ def double_level(level, log_terms, exp_terms):
     return b
 
 
-fast = Block("pow_a2", "pow level 2 (fast): log2 x = E + f P(f) with x = 2^E (1 + f), 2^t = 2^k 2^r,",
-             "in single precision.")
-fp, fp_error = fpminimax("log2(1+x)/x", list(range(7)), "single", "-1/3", "1/3")
+F_LO, F_HI = pattern_value(OFFSET) - 1, 2 * pattern_value(OFFSET) - 1  # 1 + f in [OFFSET, 2 OFFSET)
+fast = Block("pow_a2", "pow level 2 (fast): log2 x = E + f P(f) on the split of pow_rows,",
+             "x = 2^E (1 + f), 2^t = 2^k 2^r, in single precision.")
+fp, fp_error = fpminimax("log2(1+x)/x", list(range(7)), "single", repr(float(F_LO)), repr(float(F_HI)))
 fq, fq_error = fpminimax("2^x", [1, 2, 3], "single", "-1/2", "1/2", fixed="1")
-fast.scalar("int32_t", "split", single_bits(single(mpf(2) / 3)) + 1, "2/3 rounded up")
-fast.scalar("int32_t", "mantissa_mask", 0x007FFFFF)
 fast.scalar("float", "one", 1.0)
 fast.scalar("float", "S", single(mpf(3) * 2 ** 22), "1.5 * 2^23")
 fast.scalar("float", "tiny", 2.0 ** -60, "|y| is raised to it: y log2 x then stays normal")
-fast.coefficients("float", "p", fp, f"log2(1+f)/f on |f| <= 1/3 (relative error 2^{math.log2(fp_error):.1f})")
+fast.scalar("float", "t_max", 125.0, "t is held within [-t_max, t_max]: k then too")
+fast.coefficients("float", "p", fp, f"log2(1+f)/f on f in [{float(F_LO):.4f}, {float(F_HI):.4f}] (relative error 2^{math.log2(fp_error):.1f})")
 fast.coefficients("float", "c", [1.0] + fq, f"2^r on |r| <= 1/2 (relative error 2^{math.log2(fq_error):.1f})")
 
-# The estimate: log2 x ~ E + f P(f) with a short P, whose relative error delta over all normal x
-# is that of the polynomial times 0.585/0.415 at most (E = 1 with f = -1/3: the f part, up to
-# log2(3/2), against a sum down to log2(4/3)), plus the roundings.
-ep, ep_error = fpminimax("log2(1+x)/x", [0, 1, 2], "single", "-1/3", "1/3")
-delta = ep_error * float(mp.log(1.5) / mp.log(mpf(4) / 3)) + 2.0 ** -20
+# The estimate: log2 x ~ E + f P(f) on the accurate level's split (x = 2^E (1 + f), 1 + f in
+# [OFFSET, 2 OFFSET)), so that the split is computed once for both; its relative error delta over
+# all normal x is that of the polynomial times log2(1/OFFSET)/(1 - log2(1/OFFSET)) at most (E = 1
+# with the smallest f: the f part against the sum), plus the roundings.
+ep, ep_error = fpminimax("log2(1+x)/x", [0, 1, 2], "single", repr(float(F_LO)), repr(float(F_HI)))
+part = -mp.log(1 + F_LO, 2)
+delta = ep_error * float(part / (1 - part)) + 2.0 ** -20
 estimate = Block("pow_estimate",
                  "The estimate t' = y log2 x that tells the lanes the vector formulas finish, those with",
-                 "|t| < 125 (the result 2^t stays normal), from the others: log2 x ~ E + f P(f) with",
-                 f"x = 2^E (1 + f), |f| <= 1/3, within a relative 2^{math.log2(delta):.2f} of log2 x.")
-estimate.scalar("int32_t", "split", single_bits(single(mpf(2) / 3)) + 1, "2/3 rounded up")
-estimate.scalar("int32_t", "mantissa_mask", 0x007FFFFF)
+                 "|t| < 125 (the result 2^t stays normal), from the others: log2 x ~ E + f P(f) on the",
+                 f"split of pow_rows, within a relative 2^{math.log2(delta):.2f} of log2 x.")
 estimate.scalar("float", "one", 1.0)
 estimate.coefficients("float", "p", ep, "log2(1+f)/f, rounded")
 estimate.note("|y| is held within [2^-60, 2^64] in the estimate, which then neither underflows",

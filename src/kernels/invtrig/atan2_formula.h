@@ -7,18 +7,25 @@
 // turns applies. The three levels differ in arctan(a):
 //
 //   accurate   in double precision on two halves of four lanes: j the nearest integer to 7a (from
-//              a single-precision estimate of a), c = j/7, t = (min - c max)/(max + c min), so
+//              a divided in single precision), c = j/7, t = (min - c max)/(max + c min), so
 //              that |t| <= 0.0725 and arctan(a) = arctan(c) + t + t^3 R(t^2) (R of degree 3,
 //              2^-50); base + (+-A) summed in double, rounded once to single
 //   balanced   a by a division in single precision, arctan(a) = a + a u P1(u) with u = a^2, the
 //              balanced arctangent's polynomial (tables::atan_a0), base as head + tail
-//   fast       a by the reciprocal estimate and one Newton step on max scaled to [1, 4), the
-//              fast arctangent's polynomial (tables::atan_a2)
+//   fast       a by a division in single precision, the fast arctangent's polynomial
+//              (tables::atan_a2: a division and four coefficients measured faster than the
+//              reciprocal estimate with a Newton step on max scaled into its range)
 //
 // Special lanes: an infinite or NaN argument, both arguments zero or subnormal, and |y/x| below
 // about 2^-123 (where the result approaches the subnormal range, and y = 0). They go to one scalar
 // routine for every level: Annex F's zeros, pi and pi/2 of the right signs, infinities, NaNs,
 // the tiny results with status 4 (underflow) and the rest by the accurate formula.
+//
+// Worst errors measured on Intel(R) Xeon(R) Processor over 8 million pairs against MPFR
+// (tests/two_input, VECMATH_PAIRS=4194304: log-uniform over all finite floats, and |y/x| = 2^k
+// for |k| <= 130 or within 2^-10 of 1, any signs): accurate 0.500000 ULP (to six digits) at
+// (y, x) = (-0x1.844a56p+98, 0x1.abd4c6p+113), balanced 1.670 ULP at (-0x1.09ab3p-86,
+// 0x1.098aeap-83), fast relative 2^-11.92 at (0x1.273904p-29, 0x1.b37cf6p-29).
 #pragma once
 
 #include <immintrin.h>
@@ -99,19 +106,6 @@ inline __m256d atan2_half(__m128 smaller, __m128 larger, __m128i j, __m128 swapp
     return _mm256_add_pd(base, _mm256_xor_pd(A, flip));
 }
 
-// max scaled by a power of two into [1, 4) (exact: the scaled min stays normal for the lanes the
-// formulas finish), so that its reciprocal estimate stays normal.
-struct ScaledPair {
-    __m256 smaller, larger;
-};
-inline ScaledPair scaled_to_one(const Atan2Parts& p) {
-    using K = tables::atan2_lanes;
-    const __m256i exponent = _mm256_and_si256(as_int(p.larger), splat(K::infinity));
-    const __m256 scale = as_float(
-        _mm256_max_epi32(_mm256_sub_epi32(splat(K::scale_bias), exponent), splat(K::smallest_normal)));
-    return {_mm256_mul_ps(p.smaller, scale), _mm256_mul_ps(p.larger, scale)};
-}
-
 struct Atan2Lanes {
     static __m256 special(__m256 y, __m256 x) { return atan2_special_lanes(y, x); }
     static int32_t special_value(const float* y, const float* x, float* out);
@@ -121,9 +115,7 @@ struct Atan2Accurate : Atan2Lanes {
     static __m256 eval(__m256 y, __m256 x) {
         using K = tables::atan2_a1;
         const Atan2Parts p = atan2_parts(y, x);
-        // j from a to 2^-11, which keeps |t| within the polynomial's interval.
-        const ScaledPair s = scaled_to_one(p);
-        const __m256 estimate = _mm256_mul_ps(s.smaller, _mm256_rcp_ps(s.larger));
+        const __m256 estimate = _mm256_div_ps(p.smaller, p.larger);
         const __m256i j = _mm256_cvtps_epi32(_mm256_mul_ps(estimate, splat(K::seven)));
         const __m256 negative = as_float(_mm256_srai_epi32(as_int(p.x_sign), 31));
         const __m256 result = to_single(
@@ -151,10 +143,7 @@ struct Atan2Fast : Atan2Lanes {
     static __m256 eval(__m256 y, __m256 x) {
         using K = tables::atan_a2;
         const Atan2Parts p = atan2_parts(y, x);
-        const ScaledPair s = scaled_to_one(p);
-        const __m256 r = _mm256_rcp_ps(s.larger);
-        const __m256 inverse = _mm256_mul_ps(r, _mm256_fnmadd_ps(r, s.larger, splat(K::two)));
-        const __m256 a = _mm256_mul_ps(s.smaller, inverse);
+        const __m256 a = _mm256_div_ps(p.smaller, p.larger);
         const __m256 u = _mm256_fmadd_ps(a, a, splat(K::square_floor));
         return atan2_turn(p, _mm256_fmadd_ps(a, _mm256_mul_ps(u, horner<1>(K::d, u)), a));
     }

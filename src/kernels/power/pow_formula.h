@@ -6,8 +6,8 @@
 //              log2 x to 2^-46 relative); t = y log2 x; 8t = 8m' + j + 8r' with |r'| <= 1/16,
 //              2^t = 2^m' 2^(j/8) (1 + r' Q(r')) (Q of degree 5, 2^-44): one rounding to single
 //   balanced   the same with P of degree 3 (2^-37) and Q of degree 3 (2^-28)
-//   fast       in single precision: log2 x = E + f P(f) with x = 2^E (1 + f), |f| <= 1/3 (P of
-//              degree 6, 2^-19.8), t = y log2 x, 2^t = 2^k 2^r with |r| <= 1/2 (degree 3)
+//   fast       in single precision: log2 x = E + f P(f) with x = 2^E (1 + f) on the same split
+//              (P of degree 6, 2^-19.7), t = y log2 x, 2^t = 2^k 2^r with |r| <= 1/2 (degree 3)
 //
 // The accurate level's error: t carries a relative 2^-45 at most, that is below 2^-38 absolute
 // for |t| < 125, and 2^t a relative 2^-37.5 before the single rounding: 0.5 ULP and 2^-13 of one.
@@ -25,6 +25,13 @@
 // goes to complete_pow: Annex F's special values, poles, domain errors, then 2^(y log2 |x|) on
 // the double-precision core (log2 to 2^-50, exp2 to 2^-52) with the sign for an odd integer y.
 // Lanes a formula does not compute get x = 1 and y = 0 first, so that they raise no flag.
+//
+// Worst errors measured on Intel(R) Xeon(R) Processor over 21 million pairs against MPFR
+// (tests/two_input, VECMATH_PAIRS=4194304: log-uniform over all finite floats, results in and
+// beyond range, x near 1 with large |y|, results near 2^128 and below 2^-126, strided x with
+// y in {2, 3, 1/2, -1, -2, 1/3}): accurate 0.500009 ULP at (0x1.005838p+0, 0x1.ee0a3ep+15),
+// balanced 0.511 ULP at (0x1.ffed56p-1, -0x1.1859eap+19), fast relative 2^-12.26 at
+// (0x1.f46f34p-1, -0x1.d4dccep+11).
 #pragma once
 
 #include <immintrin.h>
@@ -47,10 +54,12 @@ namespace vecmath {
 
 // ---- the estimate and the special lanes -------------------------------------------------------
 
-// log2 |x| to a relative 2^-8 for normal x; finite (and of no meaning) for any other pattern.
+// log2 x to a relative 2^-8 for positive normal x, on the accurate level's split (which the
+// compiler then computes once for both); finite (and of no meaning) for any other pattern.
 inline __m256 estimate_log2(__m256 x) {
     using K = tables::pow_estimate;
-    const ExponentMantissa s = split_exponent_mantissa(magnitude(x), K::split, K::mantissa_mask, K::one);
+    using R = tables::pow_rows;
+    const ExponentMantissa s = split_exponent_mantissa(x, R::offset, R::mantissa_mask, K::one);
     return _mm256_fmadd_ps(s.f, horner(K::p, s.f), _mm256_cvtepi32_ps(s.exponent));
 }
 
@@ -71,14 +80,25 @@ inline __m256 pow_outside_formulas(__m256 x, __m256 y) {
 
 // t' = y log2 |x| to a relative 2^-8 for normal x (finite for any x and y).
 inline __m256 estimate_t(__m256 x, __m256 y) {
-    return _mm256_mul_ps(with_sign_of(y, held_magnitude(y)), estimate_log2(x));
+    return _mm256_mul_ps(with_sign_of(y, held_magnitude(y)), estimate_log2(magnitude(x)));
+}
+
+// The arguments the formulas compute: x = 1 and y = 0 in the lanes outside them, which then raise
+// no flag. (A plain blend: the same in the formula and in the test, so computed once for both.)
+struct FormulaArguments {
+    __m256 outside, x, y;
+};
+inline FormulaArguments formula_arguments(__m256 x, __m256 y) {
+    const __m256 outside = pow_outside_formulas(x, y);
+    return {outside, _mm256_blendv_ps(x, splat(1.0f), outside), _mm256_andnot_ps(outside, y)};
 }
 
 // Those, and the lanes where |y log2 x| may reach 125.
 inline __m256 pow_special_lanes(__m256 x, __m256 y) {
     using K = tables::pow_estimate;
-    const __m256 t = _mm256_mul_ps(held_magnitude(y), magnitude(estimate_log2(x)));
-    return _mm256_or_ps(pow_outside_formulas(x, y), compare_quiet<_CMP_GT_OQ>(t, splat(K::bound)));
+    const FormulaArguments a = formula_arguments(x, y);
+    const __m256 t = _mm256_mul_ps(held_magnitude(a.y), magnitude(estimate_log2(a.x)));
+    return _mm256_or_ps(a.outside, compare_quiet<_CMP_GT_OQ>(t, splat(K::bound)));
 }
 
 // Quiet range mode: among the special lanes, those whose result certainly overflows get +-inf and
@@ -246,40 +266,39 @@ template <class K>
 struct PowInDouble : PowLanes<true> {
     static __m256 eval(__m256 x, __m256 y) {
         using R = tables::pow_rows;
-        const __m256 outside = pow_outside_formulas(x, y);
-        const __m256 xo = select(outside, x, splat(1.0f));
-        const __m256 yo = _mm256_andnot_ps(outside, y);
-        const __m256i u = _mm256_sub_epi32(as_int(xo), splat(R::offset));
+        const FormulaArguments a = formula_arguments(x, y);
+        const __m256i u = _mm256_sub_epi32(as_int(a.x), splat(R::offset));
         const __m256i e = _mm256_srai_epi32(u, 23);
         const __m256 m = as_float(
             _mm256_add_epi32(_mm256_and_si256(u, splat(R::mantissa_mask)), splat(R::offset)));
         const __m256i offsets = _mm256_slli_epi32(
             _mm256_and_si256(_mm256_srli_epi32(u, R::cell_shift), splat(R::cell_mask)), 4);
         return to_single(
-            pow_half<K>(low_half(m), low_half(e), low_half(offsets), low_half(yo)),
-            pow_half<K>(high_half(m), high_half(e), high_half(offsets), high_half(yo)));
+            pow_half<K>(low_half(m), low_half(e), low_half(offsets), low_half(a.y)),
+            pow_half<K>(high_half(m), high_half(e), high_half(offsets), high_half(a.y)));
     }
 };
 
 using PowAccurate = PowInDouble<tables::pow_a1>;
 using PowBalanced = PowInDouble<tables::pow_a0>;
 
-// Every special lane gets x = 1 and y = 0.
+// The lanes outside the formula get x = 1 and y = 0, the range lanes t held within [-125, 125],
+// where the formula raises no flag (their results come from the routine).
 struct PowFast : PowLanes<false> {
     static __m256 eval(__m256 x, __m256 y) {
         using K = tables::pow_a2;
-        const __m256 special_lanes = special(x, y);
-        const __m256 xo = select(special_lanes, x, splat(K::one));
+        using R = tables::pow_rows;
+        const FormulaArguments a = formula_arguments(x, y);
         // |y| at least 2^-60: y log2 x stays normal or zero, and rounds 2^t to 1 as before.
-        const __m256 yo = _mm256_andnot_ps(special_lanes, y);
         const __m256 yh = with_sign_of(
-            yo, as_float(_mm256_max_epi32(as_int(magnitude(yo)), as_int(splat(K::tiny)))));
-        const ExponentMantissa s = split_exponent_mantissa(xo, K::split, K::mantissa_mask, K::one);
+            a.y, as_float(_mm256_max_epi32(as_int(magnitude(a.y)), as_int(splat(K::tiny)))));
+        const ExponentMantissa s = split_exponent_mantissa(a.x, R::offset, R::mantissa_mask, K::one);
         const __m256 f = s.f;
         const __m256 p =
             _mm256_fmadd_ps(f, horner_in_pairs<1>(K::p, f, _mm256_mul_ps(f, f)), splat(K::p[0]));
         const __m256 t = _mm256_mul_ps(yh, _mm256_fmadd_ps(f, p, _mm256_cvtepi32_ps(s.exponent)));
-        const ExpReduction e = reduce_exp(t, K::one, K::S, K::one);
+        const __m256 held = _mm256_max_ps(_mm256_min_ps(t, splat(K::t_max)), splat(-K::t_max));
+        const ExpReduction e = reduce_exp(held, K::one, K::S, K::one);
         return scale_by_two_to_k(horner(K::c, e.r), e.u);
     }
 };
