@@ -226,7 +226,7 @@ void check_no_flags(const Level (&levels)[3], const Sample& s) {
     std::vector<int32_t> status(s.a.size());
     for (const Level& l : levels) {
         _mm_setcsr(_mm_getcsr() & ~0x3Fu);
-        l.run(s.a.size(), s.a.data(), s.b.data(), r.data(), status.data(), 0);
+        run_entry(l.entry, s.a.size(), s.a.data(), s.b.data(), r.data(), status.data());
         EXPECT_EQ(_mm_getcsr() & kChecked, 0u) << l.name;
     }
 }
