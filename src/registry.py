@@ -281,7 +281,11 @@ FUNCTIONS = [
              thresholds="trig_thresholds(kSinBounds)", exact_result="exact_at_zero",
              peers=TRIG_PEERS("sin"), more_domains=TRIG_MORE_DOMAINS + (SMALL_ANGLES,),
              numpy="np.sin(x)", numexpr="sin(x)"),
-    Function("tan", "tangent (radians)", each((16, 32), (16, 16), (16, 32)), PER_LEVEL,
+    # The fast level takes the balanced kernel: its own method (the quotient by the reciprocal
+    # estimate and a Newton step, pi/2 in two parts) took more instructions than the balanced
+    # division, and ran no faster (docs/decisions.md, "Fast levels that take the balanced kernel").
+    Function("tan", "tangent (radians)",
+             {BALANCED: own(16, 32), ACCURATE: own(16, 16), FAST: same_as(BALANCED)}, PER_LEVEL,
              "std::tan(x)", "mpfr_tan", "trig_status", TRIG_DOMAIN,
              thresholds="trig_thresholds(kTanBounds)", exact_result="exact_at_zero",
              peers=TRIG_PEERS("tan"), more_domains=TRIG_MORE_DOMAINS + (SMALL_ANGLES,),

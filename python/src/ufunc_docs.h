@@ -1273,6 +1273,7 @@ static const struct {
      "Tangent (radians), elementwise on float32, at the fast level: relative error at most 2^-11.\n"
      "\n"
      "Largest error over all 2^32 inputs: 2^-11.3 relative, at x = -48039.6641 (measured on AMD EPYC).\n"
+     "This level runs the balanced level's kernel.\n"
      "\n"
      "Domain: -3.40282347e+38 to 3.40282347e+38, and NaN (which gives NaN).\n"
      "Errors, reported and handled as np.errstate says for the category named:\n"

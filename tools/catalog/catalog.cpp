@@ -260,10 +260,11 @@ std::vector<float> atan_thresholds() {
     for (int32_t b : {atan_a1::B1, atan_a1::B2, atan_a1::B3, atan_a1::B4}) t.push_back(std::bit_cast<float>(b));
     return with_negatives(t);
 }
-// The large-argument bounds L of levels 0, 1, 2, as the generator measured them.
+// The large-argument bounds L of levels 0, 1, 2, as the generator measured them (the tangent's
+// fast level is its balanced kernel).
 constexpr std::array<float, kLevels> kCosBounds = {tables::cos_a0::L, tables::cos_a1::L, tables::cos_a2::L};
 constexpr std::array<float, kLevels> kSinBounds = {tables::sin_a0::L, tables::sin_a1::L, tables::sin_a2::L};
-constexpr std::array<float, kLevels> kTanBounds = {tables::tan_a0::L, tables::tan_a1::L, tables::tan_a2::L};
+constexpr std::array<float, kLevels> kTanBounds = {tables::tan_a0::L, tables::tan_a1::L, tables::tan_a0::L};
 // Both signs of each: the vector bounds of levels 2 and 0 (87.33653) and of level 1 (88.70117),
 // the first overflow, and where sinh's level 1 changes its leading term (row 31 to 32).
 std::vector<float> cosh_sinh_thresholds() {

@@ -47,7 +47,7 @@ SHIFTER = single(mpf(3) * 2 ** 22)
 FIRST_FAILURE = {
     ("sin", 2): 0x47BBA7AA, ("sin", 0): 0x4A27EE51, ("sin", 1): 0x496BCEC9,
     ("cos", 2): 0x473BA7AA, ("cos", 0): 0x4A000138, ("cos", 1): 0x493F8FDF,
-    ("tan", 2): 0x474D246F, ("tan", 0): 0x49654D98, ("tan", 1): 0x48990E70,
+    ("tan", 0): 0x49654D98, ("tan", 1): 0x48990E70,
 }
 
 
@@ -384,7 +384,6 @@ def sine_cosine_block(fn, level, period_rows, table, large_coefficients):
 def tangent_block(level, period_rows, table, table_error, fits):
     a1, b, error = fits[level]
     methods = {
-        2: "single, C1 + C2, P/Q by the reciprocal estimate and one Newton step",
         0: "single, C1 + C2 + C3, P/Q by one single division",
         1: "double from the reduction on, no fused operation, P/Q by one double division",
     }
@@ -398,11 +397,8 @@ def tangent_block(level, period_rows, table, table_error, fits):
     block.note("P(r) = r (p[0] + p[1] r^2), Q(r) = q[0] + q[1] r^2 + q[2] r^4")
     block.array(fmt, "p", [1.0, a1], per_line=1)
     block.array(fmt, "q", b, per_line=1)
-    if level == 2:
-        block.scalar("float", "TWO", 2.0, "Newton step of the reciprocal")
     block.scalar("float", "ONE", 1.0)
-    if level != 2:
-        block.scalar("int32_t", "G", G_MASK, "keeps sign, exponent and 11 significand bits")
+    block.scalar("int32_t", "G", G_MASK, "keeps sign, exponent and 11 significand bits")
     large_reduction_constants(block, "tan", level, period_rows)
     block.array("float", "large_table", table, per_line=5, align=64, comment=(
         "tan_large_table: rows j = 0..127 of F0..F9, tan(a_j + R) ~ F2/((F0 + F1) - R) + (F3 + F4) "
@@ -419,14 +415,13 @@ def main():
     large_coefficients = large_sine_coefficients()
     tables = {fn: trig_large_rows(fn) for fn in ("sin", "cos")}
     tan_rows, tan_table_error = tan_large_rows()
-    fits = {2: tan_rational(single)}
-    fits[0] = fits[2]
-    fits[1] = tan_rational(double)
+    fits = {0: tan_rational(single), 1: tan_rational(double)}
     blocks = []
     for fn in ("sin", "cos"):
         for level in LEVELS:
             blocks.append(sine_cosine_block(fn, level, sine_rows, tables[fn], large_coefficients))
-    for level in LEVELS:
+    # The tangent's fast level takes the balanced kernel (src/registry.py says why).
+    for level in (0, 1):
         table = tan_large_table(tan_rows, power_of_two_f5=level == 1)
         blocks.append(tangent_block(level, tangent_rows, table, tan_table_error, fits))
     write_header("src/tables/trig_tables.h", SCRIPT, blocks)

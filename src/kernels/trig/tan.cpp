@@ -4,15 +4,14 @@
 // zero is ever formed; the sign of x and the minus of the odd case come in by XOR, so that
 // tan(-x) = -tan(x) bit for bit.
 //
-//   level 2   single, pi/2 as C1 + C2, the quotient by the reciprocal estimate and one Newton step
-//   level 0   single, pi/2 as C1 + C2 + C3, one single division
+//   level 0   single, pi/2 as C1 + C2 + C3, one single division (the fast level takes this kernel)
 //   level 1   double from the reduction on, one double division, no fused operation anywhere
 //             (also not in its quotient, nor in its large-argument path)
 //
 // Lanes beyond the level's bound L (and NaNs) take the large-argument path on |x|: the fraction
 // of |x|/pi to 64 bits gives the row j of a 128-row table at a_j = pi j/128 and R = |x| - a_j,
 // and tan(a_j + R) = F2/(d_j - R) + a polynomial in R, with d_j = pi/2 - a_j the distance to the
-// pole, which therefore keeps its relative accuracy next to the pole. Levels 0 and 1 take the
+// pole, which therefore keeps its relative accuracy next to the pole. Both levels take the
 // reciprocal of the distance to about 2^-40 (a head cut short so that its error term is exact,
 // a third-order correction and the tail of the distance) and carry the rounding errors of the
 // head sums. Lanes below 2^-12 (zeros and subnormals among them) give x itself; infinities give
@@ -58,20 +57,7 @@ template <class K, Level L>
     const __m256* f = row.f;
     const __m256 one = splat(K::ONE);
     __m256 result;
-    if constexpr (L == Level::fast) {
-        const __m256 r = _mm256_add_ps(reduction.r_lo, reduction.r_hi);
-        // The pole term: the reciprocal estimate of F0 - R and one Newton step.
-        const __m256 d = _mm256_sub_ps(f[0], r);
-        const __m256 y0 = _mm256_rcp_ps(d);
-        const __m256 e = _mm256_fnmadd_ps(y0, d, one);
-        const __m256 w = _mm256_mul_ps(y0, f[2]);
-        const __m256 pole = _mm256_fmadd_ps(e, w, w);
-        const __m256 a0 = _mm256_fmadd_ps(r, f[5], f[3]);
-        const __m256 a1 = _mm256_fmadd_ps(r, f[7], f[6]);
-        const __m256 a2 = _mm256_fmadd_ps(r, f[9], f[8]);
-        const __m256 b = _mm256_fmadd_ps(a2, _mm256_mul_ps(r, r), a1);
-        result = _mm256_add_ps(pole, _mm256_fmadd_ps(r, b, a0));
-    } else if constexpr (L == Level::balanced) {
+    if constexpr (L == Level::balanced) {
         const __m256 r = _mm256_add_ps(reduction.r_lo, reduction.r_hi);
         // The distance F0 + F1 - R as a head Dh of 12 bits and a tail dlo.
         const __m256 d = _mm256_sub_ps(f[0], r);
@@ -167,15 +153,7 @@ struct Tangent : KernelLevel<Function::tan, L> {
             const __m256 qr = horner(K::q, r2);
             const __m256 num = _mm256_blendv_ps(p, qr, odd);
             const __m256 den = _mm256_blendv_ps(qr, p, odd);
-            __m256 result;
-            if constexpr (L == Level::fast) {
-                const __m256 y0 = _mm256_rcp_ps(den);
-                const __m256 y1 = _mm256_mul_ps(y0, _mm256_fnmadd_ps(y0, den, splat(K::TWO)));
-                result = _mm256_mul_ps(num, y1);
-            } else {
-                result = _mm256_div_ps(num, den);
-            }
-            return _mm256_xor_ps(result, sign);
+            return _mm256_xor_ps(_mm256_div_ps(num, den), sign);
         }
     }
 
@@ -185,13 +163,12 @@ struct Tangent : KernelLevel<Function::tan, L> {
     static int32_t special_value(const float* in, float* out) { return trig_special<K>(in, out); }
 };
 
-using TanFast = Tangent<tables::tan_a2, Level::fast>;
 using TanBalanced = Tangent<tables::tan_a0, Level::balanced>;
 using TanAccurate = Tangent<tables::tan_a1, Level::accurate>;
 
 }  // namespace
 }  // namespace vecmath::trig
 
-VECMATH_DEFINE_KERNELS_AND_ROUTINE(tan_f32_a2, vecmath::trig::TanFast)
+// The fast level takes the balanced kernel (src/registry.py says why).
 VECMATH_DEFINE_KERNELS_AND_ROUTINE(tan_f32_a0, vecmath::trig::TanBalanced)
 VECMATH_DEFINE_KERNELS_AND_ROUTINE(tan_f32_a1, vecmath::trig::TanAccurate)
