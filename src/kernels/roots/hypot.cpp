@@ -17,6 +17,10 @@
 // normal range; zeros among them). The routine computes them as level 1 does: an infinity gives
 // +inf even beside a NaN, a NaN otherwise gives NaN, and a result beyond the single range +inf
 // with an overflow report. A subnormal result raises underflow when inexact, without a report.
+//
+// Measured over 10^8 sampled pairs against MPFR (vecmath-ulp --pairs, Xeon): level 1 0.500 ULP at
+// (-5.0612696e-26, 3.6517064e-28), level 0 0.951 ULP at (-5.6092633e-26, 5.6464439e-26), level 2
+// relative 3.26e-4 (2^-11.6).
 #include <immintrin.h>
 
 #include <cmath>
