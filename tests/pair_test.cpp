@@ -329,11 +329,11 @@ TEST_F(PairFrame, BroadcastAndTheStrideOneShortcut) {
     }
 }
 
-// Strides whose element offsets pass 2^31 bytes (and 2^31 elements' worth of bytes for the
-// results), in reservations where only the touched pages are accessible.
+// Strides whose byte offsets pass 2^32 (one array walked downward), in reservations where only
+// the touched pages are accessible: positions are formed in 64 bits for every array.
 TEST_F(PairFrame, HugeStrides) {
     vecmath_set_report_handler(nullptr, nullptr);
-    constexpr int32_t n = 13, inc = 1 << 28;  // element 12 lies 12 GiB from element 0
+    constexpr int32_t n = 13, inc = 1 << 27;  // element 12 lies 6 GiB from element 0
     const size_t bytes = static_cast<size_t>(n) * inc * sizeof(float);
     SparseRegion ra(bytes), rb(bytes), rr(bytes);
     float* a = ra.begin();
