@@ -233,12 +233,17 @@ FUNCTIONS = [
              "T(1) / std::sqrt(x)", "mpfr_invsqrt_r", "domain_below_zero_pole_at_zero",
              POSITIVE_LOG, thresholds="{1.0f, 4.0f}", exact_result="reciprocal_root_exact<2>",
              numpy="1.0 / np.sqrt(x)", numexpr="1 / sqrt(x)"),
-    Function("cbrt", "cube root", each((32, 32), (32, 32), (32, 32)), PER_LEVEL, "std::cbrt(x)",
-             "mpfr_cbrt", "no_status", SIGNED_LOG, thresholds="{1.0f, 8.0f}",
+    # cbrt and invcbrt: the fast level takes the balanced kernel. A fast formula (A + c1 r A)
+    # would save one FMA of the table method's twenty-odd instructions, 5 % of the time
+    # (docs/decisions.md, "Fast levels that take the balanced kernel").
+    Function("cbrt", "cube root",
+             {BALANCED: own(32, 32), ACCURATE: own(32, 32), FAST: same_as(BALANCED)}, PER_LEVEL,
+             "std::cbrt(x)", "mpfr_cbrt", "no_status", SIGNED_LOG, thresholds="{1.0f, 8.0f}",
              exact_result="cbrt_exact",
              peers=[libmvec("_ZGVdN8v_cbrtf")] + sleef_classes("cbrt", "u10", "u35"),
              numpy="np.cbrt(x)"),
-    Function("invcbrt", "1/cbrt(x)", each((32, 32), (32, 32), (32, 32)), PER_LEVEL,
+    Function("invcbrt", "1/cbrt(x)",
+             {BALANCED: own(32, 32), ACCURATE: own(32, 32), FAST: same_as(BALANCED)}, PER_LEVEL,
              "T(1) / std::cbrt(x)", "mpfr_reciprocal_of<mpfr_cbrt>", "pole_at_zero",
              SIGNED_LOG, thresholds="{1.0f, 8.0f}", exact_result="reciprocal_root_exact<3>",
              numpy="1.0 / np.cbrt(x)"),

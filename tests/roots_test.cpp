@@ -131,17 +131,15 @@ TEST_F(Roots, RoutinesFinishWhatTheVectorPathsLeave) {
     EXPECT_EQ(call(sqrt_f32_a2, kMaxSubnormal), static_cast<float>(std::sqrt(double{kMaxSubnormal})));
     EXPECT_EQ(call(sqrt_f32_a2, kInf), kInf);
 
-    // cbrt(2^-126) = 2^-42 exactly; the fast vector formula misses it by its polynomial error,
-    // while the routine's result for the largest subnormal is within one unit.
-    for (Unit fast : {cbrt_f32_a2, invcbrt_f32_a2}) {
-        const float exact = fast == cbrt_f32_a2 ? 0x1p-42f : 0x1p42f;
-        const float got = call(fast, kMin);
-        EXPECT_NE(got, exact);
-        EXPECT_NEAR(got / exact, 1.0f, 0x1p-14f);
+    // cbrt(2^-126) = 2^-42 exactly; the balanced vector formula comes within its polynomial
+    // error, while the routine's result for the largest subnormal is within one unit.
+    for (Unit balanced : {cbrt_f32_a0, invcbrt_f32_a0}) {
+        const float exact = balanced == cbrt_f32_a0 ? 0x1p-42f : 0x1p42f;
+        EXPECT_NEAR(call(balanced, kMin) / exact, 1.0f, 0x1p-21f);
     }
     const double cbrt_below = std::cbrt(double{kMaxSubnormal});
-    EXPECT_NEAR(call(cbrt_f32_a2, kMaxSubnormal), cbrt_below, 0x1p-23 * cbrt_below);
-    EXPECT_NEAR(call(invcbrt_f32_a2, kMaxSubnormal), 1.0 / cbrt_below, 0x1p-23 / cbrt_below);
+    EXPECT_NEAR(call(cbrt_f32_a0, kMaxSubnormal), cbrt_below, 0x1p-23 * cbrt_below);
+    EXPECT_NEAR(call(invcbrt_f32_a0, kMaxSubnormal), 1.0 / cbrt_below, 0x1p-23 / cbrt_below);
 }
 
 // A block of zeros, subnormals and infinities takes no invalid operation anywhere: neither the

@@ -83,8 +83,8 @@ def correction(exponent, degree):
                         "1/64")
 
 
-CBRT_DEGREE = {2: 0, 0: 1, 1: 3}
-INVCBRT_DEGREE = {2: 0, 0: 2, 1: 3}
+CBRT_DEGREE = {0: 1, 1: 3}
+INVCBRT_DEGREE = {0: 2, 1: 3}
 
 
 # The reciprocal-cube-root routine: entry 32 rho + i = (2^rho (1 + i/32))^(-1/3); the residual w
@@ -147,7 +147,7 @@ def invsqrt_block(level):
 
 
 def cube_root_block(fn, exponent, degree, level):
-    methods = {2: "A + p0 (r A).", 0: "A + P(r) (r A).", 1: "A + (A_lo + P(r) (r A))."}
+    methods = {0: "A + P(r) (r A).", 1: "A + (A_lo + P(r) (r A))."}
     block = Block(f"{fn}_a{level}", *level_heading(fn, level, methods[level]))
     block.array("float", "reciprocal", reciprocal_table(), "-1/c_j of the 32 columns", align=64)
     block.array("float", "root", root_table(exponent, level == 1),
@@ -178,9 +178,10 @@ def main():
               inv_block(1, "the correctly rounded division 1/x.")]
     blocks += [sqrt_block(level) for level in LEVELS]
     blocks += [invsqrt_block(level) for level in (1, 0)]
-    blocks += [cube_root_block("cbrt", mpf(1) / 3, CBRT_DEGREE[level], level) for level in LEVELS]
+    # The cube roots' fast level takes the balanced kernel.
+    blocks += [cube_root_block("cbrt", mpf(1) / 3, CBRT_DEGREE[level], level) for level in (1, 0)]
     blocks += [cube_root_block("invcbrt", -mpf(1) / 3, INVCBRT_DEGREE[level], level)
-               for level in LEVELS]
+               for level in (1, 0)]
     write_header("src/tables/roots_tables.h", SCRIPT, blocks)
 
 

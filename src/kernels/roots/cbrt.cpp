@@ -1,6 +1,6 @@
 // Cube root by the table method of cube_root_scale.h: A = scale * T[rho][j] ~ cbrt(x) at the
-// column's middle, corrected by (1 + r)^(1/3) = 1 + r P(r):
-//   level 2: A + c1 (r A)
+// column's middle, corrected by (1 + r)^(1/3) = 1 + r P(r) (the fast
+// level takes the balanced kernel):
 //   level 0: A + P(r) (r A),       P = p0 + p1 r
 //   level 1: A + (A_lo + P(r) (r A)), P = p0 + p1 r + p2 r^2 + p3 r^3, T split into T + T_lo
 // The scale carries the sign, so cbrt(-x) = -cbrt(x) exactly. Zeros, subnormals, infinities and
@@ -59,4 +59,6 @@ struct CbrtLevel : KernelLevel<Function::cbrt, L> {
 }  // namespace
 }  // namespace vecmath
 
-VECMATH_DEFINE_EVERY_LEVEL(VECMATH_DEFINE_KERNELS_AND_ROUTINE, cbrt, CbrtLevel)
+// The fast level takes the balanced kernel (src/registry.py says why).
+VECMATH_DEFINE_LEVEL_OF(VECMATH_DEFINE_KERNELS_AND_ROUTINE, cbrt, CbrtLevel, 0, balanced)
+VECMATH_DEFINE_LEVEL_OF(VECMATH_DEFINE_KERNELS_AND_ROUTINE, cbrt, CbrtLevel, 1, accurate)

@@ -48,8 +48,8 @@ inline CubeRootParts cube_root_parts(__m256 x, __m256 special, const float* reci
     return {r, as_float(_mm256_slli_epi32(scale_field, 23)), index};
 }
 
-// The vector formula of every level of both functions, A corrected by r P(r): A + P(r) (r A) at
-// levels 2 and 0; at level 1 the table holds A as a head and a tail, A + (A_lo + P(r) (r A)).
+// The vector formula of both levels of both functions, A corrected by r P(r): A + P(r) (r A) at
+// level 0; at level 1 the table holds A as a head and a tail, A + (A_lo + P(r) (r A)).
 template <CubeRootKind kind, class T, Level L>
 inline __m256 cube_root_formula(__m256 x, __m256 special) {
     const CubeRootParts c = cube_root_parts<kind>(x, special, T::reciprocal);
