@@ -24,7 +24,9 @@ namespace {
 using namespace vecmath::test;
 
 // r = a + 2 b on ordinary lanes; a lane with a negative input is special, its routine gives
-// 3000 + a - b with status (-a - b) mod 5 (0: no report).
+// 3000 + a - b with status (|a| + |b|) mod 5 (0: no report).
+int32_t two_input_status(float a, float b) { return static_cast<int32_t>(std::fabs(a) + std::fabs(b)) % 5; }
+
 template <uint32_t UnitBlock, int32_t StridedBlock>
 struct TwoInputProbe {
     static constexpr uint32_t record = kProbeRecord, level = 0;
@@ -37,7 +39,7 @@ struct TwoInputProbe {
     }
     static int32_t special_value(const float* a, const float* b, float* out) {
         *out = 3000.0f + *a - *b;
-        return static_cast<int32_t>(-*a - *b) % 5;
+        return two_input_status(*a, *b);
     }
 };
 float two_input_result(float a, float b) { return a < 0 || b < 0 ? 3000.0f + a - b : a + 2 * b; }
@@ -180,7 +182,7 @@ TEST_F(PairFrame, ReportsCarryBothInputsAndBothResults) {
     for (int i = 0; i < n; ++i) a[i] = input_a(i), b[i] = input_b(i);
     std::vector<Seen> want;
     for (int i = 0; i < n; ++i) {
-        const int32_t status = static_cast<int32_t>(-a[i] - b[i]) % 5;
+        const int32_t status = two_input_status(a[i], b[i]);
         if ((a[i] < 0 || b[i] < 0) && status != 0) {
             want.push_back({status, i, a[i], b[i], a[i], b[i], two_input_result(a[i], b[i]), 0});
         }
