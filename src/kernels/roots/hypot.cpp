@@ -23,9 +23,9 @@
 // largest float +inf with an overflow report. A subnormal result raises underflow when inexact,
 // without a report.
 //
-// Measured against MPFR over 10^6 sampled pairs (vecmath-ulp --pairs, Xeon): level 1 0.500 ULP at
-// (3633885.5, 1.5397798e+09), level 0 0.885 ULP at (7.240021e+15, 1.1101248e+16), level 2
-// relative 3.23e-4 (2^-11.6) at (-31.960686, 1.0049341).
+// Measured against MPFR over 3 10^7 sampled pairs (vecmath-ulp --pairs, Xeon): level 1 0.500 ULP
+// at (3633885.5, 1.5397798e+09), level 0 0.935 ULP at (1.0236605e+13, 9.9500792e+12), level 2
+// relative 3.25e-4 (2^-11.6) at (-2.4877333e+16, 5.7578277e+17).
 #include <immintrin.h>
 
 #include <cmath>
