@@ -26,6 +26,7 @@ constexpr const char* kTool = "vecmath-bench";
 
 struct Options {
     std::vector<const Function*> functions;
+    std::vector<const PairFunction*> pair_functions;  // two inputs or two results
     std::vector<int> levels{0, 1, 2};
     std::vector<uint64_t> sizes{1024, 16u << 20};
     uint64_t repeats = 9;
@@ -47,14 +48,14 @@ void usage() {
 
 Options parse(int argc, char** argv) {
     Options o;
-    o.functions = parse_functions(kTool, "all");
+    o.functions = parse_functions(kTool, "all", &o.pair_functions);
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&]() -> std::string_view {
             if (i + 1 >= argc) bad_argument(kTool, "missing value for option", arg);
             return argv[++i];
         };
-        if (arg == "--function") o.functions = parse_functions(kTool, value());
+        if (arg == "--function") o.functions = parse_functions(kTool, value(), &o.pair_functions);
         else if (arg == "--level") o.levels = parse_levels(kTool, value());
         else if (arg == "--sizes") {
             o.sizes.clear();
@@ -81,10 +82,11 @@ Options parse(int argc, char** argv) {
 
 // ---- Inputs -------------------------------------------------------------------------------------
 
-// Uniform over a domain of the function (linear, or uniform in the exponent), from a fixed seed;
-// with `special_fraction`, that share of the elements replaced by special values.
-std::vector<float> make_inputs(const Function& f, const Domain& d, size_t n, double special_fraction) {
-    std::mt19937_64 generator(0x5EEDu + f.record);
+// Uniform over a domain of the function (linear, or uniform in the exponent), from a fixed seed
+// (the function's record); with `special_fraction`, that share of the elements replaced by special
+// values.
+std::vector<float> make_inputs(int record, const Domain& d, size_t n, double special_fraction) {
+    std::mt19937_64 generator(0x5EEDu + record);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<float> x(n);
     for (float& v : x) {
@@ -135,7 +137,7 @@ struct Spread {
 };
 
 struct Measured {
-    const Function* f;
+    const char* name;
     uint64_t size;
     const char* inputs;
     std::vector<Candidate> candidates;
@@ -151,7 +153,7 @@ struct Measured {
 
 // One array to time every candidate on: a function's candidates over one input set and size.
 struct Task {
-    const Function* f;
+    const char* name;
     std::vector<Candidate> candidates;
     std::vector<float> a;  // room for the strided walk over 2n elements; unit stride uses the first n
     uint64_t n;
@@ -198,7 +200,7 @@ std::vector<Measured> time_batch(std::vector<Task>& tasks, std::vector<float>& r
     std::vector<Measured> measured;
     for (size_t t = 0; t < tasks.size(); ++t) {
         Task& task = tasks[t];
-        Measured m{task.f, task.n, task.inputs, std::move(task.candidates), {}, {}, std::move(ns[t])};
+        Measured m{task.name, task.n, task.inputs, std::move(task.candidates), {}, {}, std::move(ns[t])};
         for (size_t c = 0; c < m.candidates.size(); ++c) {
             m.elements_per_ns.push_back(static_cast<double>(task.n) / median(m.ns[c]));
             m.tsc_per_element.push_back(median(ticks[t][c]) / static_cast<double>(task.n));
@@ -235,6 +237,95 @@ std::vector<Candidate> candidates_for(const Function& f, const std::vector<int>&
     c.push_back({"copy", "copy", -1, 1, -1.0,
                  [](uint32_t n, const float* a, float* r) { std::memcpy(r, a, n * sizeof(float)); }});
     // The strided calls touch every other element: the same bytes as a copy of 2n elements.
+    c.push_back({"copy", "copy", -1, 2, -1.0,
+                 [](uint32_t n, const float* a, float* r) { std::memcpy(r, a, 2 * size_t{n} * sizeof(float)); }});
+    return c;
+}
+
+using PeerTwoInputs = __m256 (*)(__m256, __m256);
+struct SineCosine8 {
+    __m256 s, c;
+};
+using SleefSinCos = SineCosine8 (*)(__m256);
+// The vector ABI passes the eight pointers of each result as two vectors of four.
+using LibmvecSinCos = void (*)(__m256, __m256i, __m256i, __m256i, __m256i);
+
+// Eight lanes at a time through a peer of two inputs or two results, the scalar libm function for
+// the last n % 8 elements, as a user would call it.
+void run_pair_peer(const PairFunction& f, const PeerSymbol& p, void* symbol, uint32_t n, const float* a,
+                   float* r) {
+    const float* b = a + 2 * size_t{n};
+    float* c = r + 2 * size_t{n};
+    uint32_t i = 0;
+    if (f.shape == Shape::two_inputs) {
+        const auto peer = reinterpret_cast<PeerTwoInputs>(symbol);
+        for (; i + 8 <= n; i += 8) _mm256_storeu_ps(r + i, peer(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i)));
+        for (; i < n; ++i) r[i] = f.scalar(a[i], b[i]);
+        return;
+    }
+    const bool sleef = std::string_view(p.label).rfind("sleef", 0) == 0;
+    for (; i + 8 <= n; i += 8) {
+        if (sleef) {
+            const SineCosine8 v = reinterpret_cast<SleefSinCos>(symbol)(_mm256_loadu_ps(a + i));
+            _mm256_storeu_ps(r + i, v.s), _mm256_storeu_ps(c + i, v.c);
+        } else {
+            const __m256i step = _mm256_setr_epi64x(0, 4, 8, 12);
+            const __m256i s0 = _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<int64_t>(r + i)), step);
+            const __m256i c0 = _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<int64_t>(c + i)), step);
+            const __m256i sixteen = _mm256_set1_epi64x(16);
+            reinterpret_cast<LibmvecSinCos>(symbol)(_mm256_loadu_ps(a + i), s0, _mm256_add_epi64(s0, sixteen), c0,
+                                                    _mm256_add_epi64(c0, sixteen));
+        }
+    }
+    for (; i < n; ++i) r[i] = f.scalar(a[i], 0), c[i] = f.scalar_b(a[i]);
+}
+
+std::vector<Candidate> pair_candidates_for(const PairFunction& f, const std::vector<int>& levels) {
+    std::vector<Candidate> c;
+    for (int level : levels) {
+        if (!available(f, level)) continue;
+        const PairUnitKernel unit = unit_kernel(f, level);
+        const PairStridedKernel strided = strided_kernel(f, level);
+        const bool two_inputs = f.shape == Shape::two_inputs;
+        c.push_back({std::string("vecmath-") + level_name(level), "vecmath", level, 1, -1.0,
+                     [unit, two_inputs](uint32_t n, const float* a, float* r) {
+                         const size_t far = 2 * size_t{n};
+                         if (two_inputs) unit(n, a, const_cast<float*>(a + far), r);
+                         else unit(n, a, r, r + far);
+                     }});
+        c.push_back({std::string("vecmath-") + level_name(level), "vecmath", level, 2, -1.0,
+                     [strided, two_inputs](uint32_t n, const float* a, float* r) {
+                         const size_t far = 2 * size_t{n};
+                         const int32_t m = static_cast<int32_t>(n);
+                         if (two_inputs) strided(m, a, 2, const_cast<float*>(a + far), 2, r, 2);
+                         else strided(m, a, 2, r, 2, r + far, 2);
+                     }});
+        // sincos against the library's sine and cosine of the same level called one after the other.
+        if (!two_inputs) {
+            const UnitKernel sine = unit_kernel(*find_function("sin"), level);
+            const UnitKernel cosine = unit_kernel(*find_function("cos"), level);
+            c.push_back({std::string("sin+cos-") + level_name(level), "separate", level, 1, -1.0,
+                         [sine, cosine](uint32_t n, const float* a, float* r) {
+                             sine(n, a, r);
+                             cosine(n, a, r + 2 * size_t{n});
+                         }});
+        }
+    }
+    if (c.empty()) return c;
+    for (const PeerSymbol& p : f.peers)
+        if (void* symbol = load_peer_symbol(p))
+            c.push_back({p.label, "peer", -1, 1, p.claimed_ulp, [&f, &p, symbol](uint32_t n, const float* a, float* r) {
+                             run_pair_peer(f, p, symbol, n, a, r);
+                         }});
+    c.push_back({"scalar-libm", "scalar", -1, 1, -1.0, [&f](uint32_t n, const float* a, float* r) {
+                     const size_t far = 2 * size_t{n};
+                     for (uint32_t i = 0; i < n; ++i) {
+                         if (f.shape == Shape::two_inputs) r[i] = f.scalar(a[i], a[far + i]);
+                         else r[i] = f.scalar(a[i], 0), r[far + i] = f.scalar_b(a[i]);
+                     }
+                 }});
+    c.push_back({"copy", "copy", -1, 1, -1.0,
+                 [](uint32_t n, const float* a, float* r) { std::memcpy(r, a, n * sizeof(float)); }});
     c.push_back({"copy", "copy", -1, 2, -1.0,
                  [](uint32_t n, const float* a, float* r) { std::memcpy(r, a, 2 * size_t{n} * sizeof(float)); }});
     return c;
@@ -279,7 +370,7 @@ std::string spread_text(const Spread& s) {
 void print(const Measured& m) {
     for (size_t c = 0; c < m.candidates.size(); ++c) {
         const Candidate& v = m.candidates[c];
-        std::printf("%-9s %-17s %6d %9llu %-8s %9.3f %9.2f", m.f->name, v.label.c_str(), v.stride,
+        std::printf("%-9s %-17s %6d %9llu %-8s %9.3f %9.2f", m.name, v.label.c_str(), v.stride,
                     static_cast<unsigned long long>(m.size), m.inputs, m.elements_per_ns[c], m.tsc_per_element[c]);
         for (const Ratio& r : ratios_of(m))
             if (r.candidate == c) {
@@ -330,7 +421,7 @@ bool write_json(const std::string& path, const Options& o, const std::vector<Mea
                          "%s  {\"function\": \"%s\", \"variant\": \"%s\", \"kind\": \"%s\", \"level\": %d, "
                          "\"stride\": %d, \"size\": %llu, \"inputs\": \"%s\", \"elements_per_ns\": %.5g, "
                          "\"tsc_per_element\": %.5g, \"claimed_ulp\": %.3g",
-                         first ? "" : ",\n", m.f->name, v.label.c_str(), v.kind.c_str(), v.level, v.stride,
+                         first ? "" : ",\n", m.name, v.label.c_str(), v.kind.c_str(), v.level, v.stride,
                          static_cast<unsigned long long>(m.size), m.inputs, m.elements_per_ns[c],
                          m.tsc_per_element[c], v.claimed_ulp);
             first = false;
@@ -364,7 +455,7 @@ int main(int argc, char** argv) {
                 "inputs", "el/ns", "tsc/el", "vs peer", "best peer", "(quartiles)", "vs copy");
     std::vector<Measured> all;
     const uint64_t largest = *std::max_element(o.sizes.begin(), o.sizes.end());
-    std::vector<float> r(2 * largest);
+    std::vector<float> r(4 * largest);
     // Tasks are timed in batches of up to 2^24 input floats (64 MB): every function at once at the
     // small sizes, one array at a time at the memory-bound ones.
     constexpr uint64_t kBatchFloats = uint64_t{1} << 24;
@@ -390,7 +481,7 @@ int main(int argc, char** argv) {
         const auto measure = [&](const Domain& d, double special, const char* inputs) {
             for (uint64_t n : o.sizes) {
                 if (batch_floats + 2 * n > kBatchFloats && !batch.empty()) run_batch();
-                batch.push_back({f, candidates, make_inputs(*f, d, 2 * n, special), n, inputs});
+                batch.push_back({f->name, candidates, make_inputs(f->record, d, 2 * n, special), n, inputs});
                 batch_floats += 2 * n;
             }
         };
@@ -398,6 +489,28 @@ int main(int argc, char** argv) {
         if (!o.every_input_set) continue;
         measure(f->domain, 0.01, "1%special");
         for (const NamedDomain& d : f->more_domains) measure(d.domain, 0.0, d.name);
+    }
+    // The functions of two inputs (x in a[0, 2n), y in a[2n, 4n)) and of two results (the second
+    // results in r[2n, 4n)), at the cache-resident sizes.
+    for (const PairFunction* f : o.pair_functions) {
+        const std::vector<Candidate> candidates = pair_candidates_for(*f, o.levels);
+        if (candidates.empty()) {
+            std::printf("%-9s (not in this build)\n", f->name);
+            continue;
+        }
+        for (uint64_t n : o.sizes) {
+            if (n > kBatchFloats / 8) continue;
+            if (batch_floats + 4 * n > kBatchFloats && !batch.empty()) run_batch();
+            std::vector<float> a = make_inputs(f->record, f->domain, 2 * n, 0.0);
+            if (f->shape == Shape::two_inputs) {
+                const std::vector<float> b = make_inputs(f->record + 1, f->domain_b, 2 * n, 0.0);
+                a.insert(a.end(), b.begin(), b.end());
+            } else {
+                a.resize(4 * n);
+            }
+            batch.push_back({f->name, candidates, std::move(a), n, "uniform"});
+            batch_floats += 4 * n;
+        }
     }
     if (!batch.empty()) run_batch();
     if (!o.json.empty() && !write_json(o.json, o, all, tsc_rate)) {

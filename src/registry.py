@@ -26,7 +26,9 @@ A row:
   formula             the function as a C++ expression in x (and y, the second input) of a
                       floating type T (for two results, the first one's): the double
                       reference of the accuracy tool and the scalar loop of the benchmark (float)
-  mpfr                the MPFR reference, a function (rop, op, rnd) -> int
+  mpfr                the MPFR reference, a function (rop, op, rnd) -> int ((rop, x, y, rnd) for two
+                      inputs)
+  formula_b, mpfr_b   two results: the second result's formula and MPFR reference
   exact_result        true where an inexact function's value is a float (None: never)
   status              the status the library must report for an input
   thresholds          the inputs where the function's behaviour changes
@@ -101,6 +103,9 @@ SMALL_ANGLES = ("small", Domain(-1e-2, 1e-2))
 SMALL_ARGUMENTS = ("small", Domain(-1e-6, 1e-6))
 # From 2^12 on asinh and acosh take ln(2|x|).
 INVHYP_HUGE = ("huge", Domain(4096.0, 1e38, log=True))
+# Magnitudes whose squares stay normal: beyond them every peer computes on subnormal or infinite
+# squares, which some processors take hundreds of cycles for.
+HYPOT_DOMAIN = Domain(1e-3, 1e3, log=True, signed=True)
 
 
 @dataclass(frozen=True)
@@ -147,6 +152,8 @@ class Function:
     shape: str = ONE_INPUT
     provided: bool = True
     domain_b: Domain = None
+    formula_b: str = None
+    mpfr_b: str = None
 
     def kernel(self, level):
         """The level whose kernel serves `level`."""
@@ -403,13 +410,13 @@ FUNCTIONS = [
              numpy="np.arctan2(x, y)"),
     Function("hypot", "sqrt(x^2 + y^2), without spurious overflow or underflow",
              each((32, 8), (32, 8), (32, 8)), SHARED, "std::hypot(x, y)", "mpfr_hypot",
-             "hypot_status", SIGNED_LOG, shape=TWO_INPUTS, domain_b=SIGNED_LOG,
+             "hypot_status", HYPOT_DOMAIN, shape=TWO_INPUTS, domain_b=HYPOT_DOMAIN,
              peers=[libmvec("_ZGVdN8vv_hypotf")] + sleef_classes("hypot", "u05", "u35"),
              numpy="np.hypot(x, y)"),
     # Two results: the sine in the first result array, the cosine in the second.
     Function("sincos", "sine and cosine (radians) at once", each((16, 8), (16, 8), (16, 8)),
              PER_LEVEL, "std::sin(x)", "mpfr_sin", "trig_status", TRIG_DOMAIN,
-             shape=TWO_RESULTS,
+             shape=TWO_RESULTS, formula_b="std::cos(x)", mpfr_b="mpfr_cos",
              peers=[libmvec("_ZGVdN8vvv_sincosf")] + sleef_classes("sincos", "u10", "u35"),
              numpy="np.sin(x)"),
 ]

@@ -179,10 +179,56 @@ TEST_F(CppLayer, PiecesOfALongCallGetTheirOwnArrays) {
 }
 #endif
 
+// The overloads of two inputs and of two results reach the C entry points of the level asked
+// for, in every form: pointer and count, strided views (here reversed and spaced), spans.
+TEST_F(CppLayer, TwoInputAndTwoResultOverloads) {
+    const std::vector<float> x = inputs();
+    const size_t n = x.size();
+    std::vector<float> y(n);
+    for (size_t i = 0; i < n; ++i) y[i] = x[n - 1 - i] * 3.0f;
+    for (accuracy level : kLevels) {
+        const uint32_t w = static_cast<uint32_t>(level);
+        using HypotUnit = void (*)(uint32_t, const float*, const float*, float*);
+        using SinCosUnit = void (*)(uint32_t, const float*, float*, float*);
+        const HypotUnit hypot_c[] = {vecmath_hypot_a0, vecmath_hypot_a1, vecmath_hypot_a2};
+        const SinCosUnit sincos_c[] = {vecmath_sincos_a0, vecmath_sincos_a1, vecmath_sincos_a2};
+        std::vector<float> want(n), want_s(n), want_c(n);
+        hypot_c[w](static_cast<uint32_t>(n), x.data(), y.data(), want.data());
+        sincos_c[w](static_cast<uint32_t>(n), x.data(), want_s.data(), want_c.data());
+
+        std::vector<float> r(n, kUntouched), s(n, kUntouched), c(n, kUntouched);
+        vecmath::hypot(x.data(), y.data(), r.data(), n, level);
+        EXPECT_TRUE(same_bits(r, want));
+        vecmath::sincos(x.data(), s.data(), c.data(), n, level);
+        EXPECT_TRUE(same_bits(s, want_s) && same_bits(c, want_c));
+
+        std::vector<float> wide(2 * n, kUntouched);
+        vecmath::hypot(vecmath::strided<const float>{x.data(), n, 1},
+                       vecmath::strided<const float>{y.data(), n, 1},
+                       vecmath::strided<float>{wide.data() + 2 * n - 1, n, -2}, level);
+        std::vector<float> back(n);
+        for (size_t i = 0; i < n; ++i) back[i] = wide[2 * n - 1 - 2 * i];
+        EXPECT_TRUE(same_bits(back, want));
+        std::fill(s.begin(), s.end(), kUntouched);
+        vecmath::sincos(vecmath::strided<const float>{x.data(), n, 1}, vecmath::strided<float>{s.data(), n, 1},
+                        vecmath::strided<float>{wide.data(), n, 2}, level);
+        for (size_t i = 0; i < n; ++i) back[i] = wide[2 * i];
+        EXPECT_TRUE(same_bits(s, want_s) && same_bits(back, want_c));
+#if defined(VECMATH_HPP_SPAN)
+        std::fill(r.begin(), r.end(), kUntouched);
+        vecmath::hypot(std::span<const float>(x), std::span<const float>(y), std::span<float>(r), level);
+        EXPECT_TRUE(same_bits(r, want));
+#endif
+    }
+}
+
 #if defined(__cpp_exceptions)
 TEST_F(CppLayer, BadArgumentsAreRefusedBeforeAnythingIsComputed) {
     float a[4] = {1, 2, 3, 4}, r[4] = {kUntouched, kUntouched, kUntouched, kUntouched};
     EXPECT_THROW(vecmath::sqrt(vecmath::strided{a, 4, 1}, vecmath::strided{r, 3, 1}), std::invalid_argument);
+    EXPECT_THROW(vecmath::hypot(vecmath::strided<const float>{a, 4, 1}, vecmath::strided<const float>{a, 3, 1},
+                                vecmath::strided{r, 4, 1}),
+                 std::invalid_argument);
     const ptrdiff_t too_long = ptrdiff_t{1} << 31;
     EXPECT_THROW(vecmath::sqrt(vecmath::strided{a, 1, too_long}, vecmath::strided{r, 1, 1}), std::invalid_argument);
     EXPECT_THROW(vecmath::sqrt(vecmath::strided{a, 1, 1}, vecmath::strided{r, 1, -too_long - 1}),

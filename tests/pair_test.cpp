@@ -24,7 +24,9 @@ namespace {
 using namespace vecmath::test;
 
 // r = a + 2 b on ordinary lanes; a lane with a negative input is special, its routine gives
-// 3000 + a - b with status (-a - b) mod 5 (0: no report).
+// 3000 + a - b with status (|a| + |b|) mod 5 (0: no report).
+int32_t two_input_status(float a, float b) { return static_cast<int32_t>(std::fabs(a) + std::fabs(b)) % 5; }
+
 template <uint32_t UnitBlock, int32_t StridedBlock>
 struct TwoInputProbe {
     static constexpr uint32_t record = kProbeRecord, level = 0;
@@ -37,7 +39,7 @@ struct TwoInputProbe {
     }
     static int32_t special_value(const float* a, const float* b, float* out) {
         *out = 3000.0f + *a - *b;
-        return static_cast<int32_t>(-*a - *b) % 5;
+        return two_input_status(*a, *b);
     }
 };
 float two_input_result(float a, float b) { return a < 0 || b < 0 ? 3000.0f + a - b : a + 2 * b; }
@@ -180,7 +182,7 @@ TEST_F(PairFrame, ReportsCarryBothInputsAndBothResults) {
     for (int i = 0; i < n; ++i) a[i] = input_a(i), b[i] = input_b(i);
     std::vector<Seen> want;
     for (int i = 0; i < n; ++i) {
-        const int32_t status = static_cast<int32_t>(-a[i] - b[i]) % 5;
+        const int32_t status = two_input_status(a[i], b[i]);
         if ((a[i] < 0 || b[i] < 0) && status != 0) {
             want.push_back({status, i, a[i], b[i], a[i], b[i], two_input_result(a[i], b[i]), 0});
         }
@@ -329,11 +331,11 @@ TEST_F(PairFrame, BroadcastAndTheStrideOneShortcut) {
     }
 }
 
-// Strides whose element offsets pass 2^31 bytes (and 2^31 elements' worth of bytes for the
-// results), in reservations where only the touched pages are accessible.
+// Strides whose byte offsets pass 2^32 (one array walked downward), in reservations where only
+// the touched pages are accessible: positions are formed in 64 bits for every array.
 TEST_F(PairFrame, HugeStrides) {
     vecmath_set_report_handler(nullptr, nullptr);
-    constexpr int32_t n = 13, inc = 1 << 28;  // element 12 lies 12 GiB from element 0
+    constexpr int32_t n = 13, inc = 1 << 27;  // element 12 lies 6 GiB from element 0
     const size_t bytes = static_cast<size_t>(n) * inc * sizeof(float);
     SparseRegion ra(bytes), rb(bytes), rr(bytes);
     float* a = ra.begin();

@@ -372,9 +372,10 @@ struct UnitWalk : UnitArrays<NI, NR> {
 inline constexpr uint32_t kStreamingElements = 1u << 22;
 
 // Unit-stride kernel: whole blocks of B, then at most B/8 masked blocks of eight that neither
-// read nor write past element n - 1.
+// read nor write past element n - 1. Inlined into each shape's entry below, so that the arrays
+// stay in the registers they arrived in rather than going through a structure in memory.
 template <class F>
-void unit_stride_arrays(uint32_t n, UnitArrays<kInputs<F>, kResults<F>> arrays) {
+[[gnu::always_inline]] inline void unit_stride_arrays(uint32_t n, UnitArrays<kInputs<F>, kResults<F>> arrays) {
     constexpr int NI = kInputs<F>, NR = kResults<F>;
     constexpr uint32_t B = F::unit_block;
     static_assert(B == 8 || B == 16 || B == 32);
@@ -602,9 +603,10 @@ void hand_to_unit_kernel(int32_t n, const strided_walk::Arrays<kInputs<F>, kResu
 }
 
 // Strided kernel. With every stride 1 the whole call goes to the unit-stride kernel of the same
-// record and level, through the entry table, before anything else happens.
+// record and level, through the entry table, before anything else happens. Inlined into each
+// shape's entry below, as the unit-stride kernel is.
 template <class F>
-void strided_arrays(int32_t n, strided_walk::Arrays<kInputs<F>, kResults<F>> arrays) {
+[[gnu::always_inline]] inline void strided_arrays(int32_t n, strided_walk::Arrays<kInputs<F>, kResults<F>> arrays) {
     constexpr int NI = kInputs<F>, NR = kResults<F>;
     constexpr int32_t B = F::strided_block;
     static_assert(B == 2 || B == 4 || B == 8 || B == 16 || B == 32);

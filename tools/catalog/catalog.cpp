@@ -327,6 +327,41 @@ const std::vector<Function>& catalog() {
     return functions;
 }
 
+const std::vector<PairFunction>& pair_catalog() {
+    static const std::vector<PairFunction> functions = {
+#include "pair_rows.inc"
+    };
+    return functions;
+}
+
+const PairFunction* find_pair_function(std::string_view name) {
+    for (const PairFunction& f : pair_catalog())
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+PairUnitKernel unit_kernel(const PairFunction& f, int level) {
+    return reinterpret_cast<PairUnitKernel>(vecmath_entry_point(3u * f.record + level));
+}
+
+PairStridedKernel strided_kernel(const PairFunction& f, int level) {
+    return reinterpret_cast<PairStridedKernel>(
+        vecmath_entry_point(3u * (VECMATH_STRIDED_BASE + f.record) + level));
+}
+
+bool available(const PairFunction& f, int level) {
+    vecmath_clear_status();
+    float x[2] = {1.0f, 1.0f}, second[2] = {1.0f, 1.0f}, r[2] = {0.0f, 0.0f};
+    unit_kernel(f, level)(1, x, second, r);
+    strided_kernel(f, level)(1, x, 2, second, 2, r, 2);
+    return (vecmath_clear_status() & (1u << VECMATH_STATUS_UNAVAILABLE)) == 0;
+}
+
+void* load_peer_symbol(const PeerSymbol& s) {
+    void* library = dlopen(s.library, RTLD_NOW | RTLD_LOCAL);
+    return library == nullptr ? nullptr : dlsym(library, s.symbol);
+}
+
 const Function* find_function(std::string_view name) {
     for (const Function& f : catalog())
         if (name == f.name) return &f;
@@ -355,12 +390,8 @@ bool available(const Function& f, int level) {
 
 std::vector<Peer> load_peers(const Function& f) {
     std::vector<Peer> peers;
-    for (const PeerSymbol& s : f.peers) {
-        void* library = dlopen(s.library, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) continue;
-        if (void* symbol = dlsym(library, s.symbol))
-            peers.push_back({&s, reinterpret_cast<PeerKernel>(symbol)});
-    }
+    for (const PeerSymbol& s : f.peers)
+        if (void* symbol = load_peer_symbol(s)) peers.push_back({&s, reinterpret_cast<PeerKernel>(symbol)});
     return peers;
 }
 
@@ -428,16 +459,22 @@ std::vector<std::string_view> split(std::string_view text) {
 }
 }  // namespace
 
-std::vector<const Function*> parse_functions(const char* tool, std::string_view text) {
+std::vector<const Function*> parse_functions(const char* tool, std::string_view text,
+                                             std::vector<const PairFunction*>* pairs) {
     std::vector<const Function*> functions;
+    if (pairs != nullptr) pairs->clear();
     if (text == "all") {
         for (const Function& f : catalog()) functions.push_back(&f);
+        if (pairs != nullptr)
+            for (const PairFunction& p : pair_catalog()) pairs->push_back(&p);
         return functions;
     }
     for (std::string_view name : split(text)) {
+        const PairFunction* p = pairs != nullptr ? find_pair_function(name) : nullptr;
         const Function* f = find_function(name);
-        if (f == nullptr) bad_argument(tool, "unknown function", name);
-        functions.push_back(f);
+        if (p != nullptr) pairs->push_back(p);
+        else if (f != nullptr) functions.push_back(f);
+        else bad_argument(tool, "unknown function", name);
     }
     return functions;
 }

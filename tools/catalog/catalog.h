@@ -107,6 +107,44 @@ std::vector<Peer> load_peers(const Function& f);
 // last n % 8 elements.
 void run_peer(const Peer& peer, float (*scalar)(float), uint32_t n, const float* a, float* r);
 
+// ---- Functions of two inputs or two results ----------------------------------------------------
+
+// The shapes besides one input and one result: (n, a, b, r) and (n, a, s, c), with a stride after
+// each array in the strided forms.
+enum class Shape { two_inputs, two_results };
+
+// A function of two inputs (its references take x and y; atan2's x is C's y) or of two results
+// (the references of the first result take x, those of the second are the _b ones).
+struct PairFunction {
+    const char* name;
+    Shape shape;
+    int record;
+    double (*reference)(double x, double y);  // glibc double
+    double (*reference_b)(double x);
+    float (*scalar)(float x, float y);        // libm float, for the peers' last elements
+    float (*scalar_b)(float x);
+    int (*mpfr2)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
+    int (*mpfr_first)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+    int (*mpfr_second)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+    Domain domain, domain_b;  // the benchmark's inputs
+    std::vector<PeerSymbol> peers;
+};
+
+const std::vector<PairFunction>& pair_catalog();
+const PairFunction* find_pair_function(std::string_view name);
+
+// Both shapes pass their arrays in the same places, the second array being an input or the first
+// result: (n, a, second, r) and (n, a, inca, second, inc2, r, incr).
+using PairUnitKernel = void (*)(uint32_t n, const float* a, float* second, float* r);
+using PairStridedKernel = void (*)(int32_t n, const float* a, int32_t inca, float* second,
+                                   int32_t inc2, float* r, int32_t incr);
+PairUnitKernel unit_kernel(const PairFunction& f, int level);
+PairStridedKernel strided_kernel(const PairFunction& f, int level);
+bool available(const PairFunction& f, int level);
+
+// A peer's symbol on this machine, or null (the caller knows its vector signature by the shape).
+void* load_peer_symbol(const PeerSymbol& s);
+
 // The special values every measurement includes.
 std::vector<float> special_inputs();
 
@@ -118,8 +156,10 @@ std::string compiler_version();
 // message naming it and exit status 2.
 [[noreturn]] void bad_argument(const char* tool, const std::string& what, std::string_view arg);
 uint64_t parse_count(const char* tool, std::string_view option, std::string_view text);
-// "all" or a comma-separated list of names; unknown names are bad arguments.
-std::vector<const Function*> parse_functions(const char* tool, std::string_view text);
+// "all" or a comma-separated list of names; unknown names are bad arguments. With `pairs`, the
+// functions of two inputs or two results named (or all) go there.
+std::vector<const Function*> parse_functions(const char* tool, std::string_view text,
+                                             std::vector<const PairFunction*>* pairs = nullptr);
 // "all" or a comma-separated list of 0, 1, 2, balanced, accurate, fast.
 std::vector<int> parse_levels(const char* tool, std::string_view text);
 

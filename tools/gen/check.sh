@@ -9,7 +9,7 @@ python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 generated="src/tables src/entry/entry_list.inc src/entry/entry_words.inc
   src/kernels/kernels.h src/kernels/common/level_blocks.h include/vecmath_records.h
-  include/vecmath.h include/vecmath.hpp python/src/ufuncs.c tools/catalog/catalog_rows.inc
+  include/vecmath.h include/vecmath.hpp python/src/ufuncs.c tools/catalog/catalog_rows.inc tools/catalog/pair_rows.inc
   tests/support/functions.h bench/scalar_loops.inc"
 
 before=$(mktemp -d)

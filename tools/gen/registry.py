@@ -14,6 +14,7 @@ Outputs (relative to the repository root):
                                  the part between the "generated" marker lines: the prototypes,
                                  the C++ wrappers and the ufunc list
   tools/catalog/catalog_rows.inc the instruments' catalog rows
+  tools/catalog/pair_rows.inc    the catalog rows of the functions of two inputs or two results
   tests/support/functions.h      the tests' table of entry points and routines by function
   bench/scalar_loops.inc         the benchmark's scalar loop of every function
 Run from anywhere: python3 tools/gen/registry.py
@@ -327,6 +328,32 @@ def catalog_rows():
     return "".join(out)
 
 
+def pair_rows():
+    """The catalog rows of the functions of two inputs (formula in x and y) or two results."""
+    out = [CPP_HEADER,
+           "// The catalog's functions of two inputs or two results in record order: the body of\n"
+           "// make_pair_catalog() in catalog.cpp.\n"]
+    for f in FUNCTIONS:
+        if f.shape == R.ONE_INPUT:
+            continue
+        two_inputs = f.shape == R.TWO_INPUTS
+        peers = ", ".join(f'{{"{p.label}", {p.library}, "{p.symbol}", {p.claimed_ulp}}}' for p in f.peers)
+        second = f.formula_b if not two_inputs else "0"
+        out.append(
+            f"{{.name = \"{f.name}\", .shape = Shape::{'two_inputs' if two_inputs else 'two_results'}, "
+            f".record = {FUNCTIONS.index(f)},\n"
+            f" .reference = [](double x, double y) {{ using T = double; (void)y; return T({f.formula}); }},\n"
+            f" .reference_b = [](double x) {{ using T = double; (void)x; return T({second}); }},\n"
+            f" .scalar = [](float x, float y) {{ using T = float; (void)y; return T({f.formula}); }},\n"
+            f" .scalar_b = [](float x) {{ using T = float; (void)x; return T({second}); }},\n"
+            f" .mpfr2 = {f.mpfr if two_inputs else 'nullptr'}, "
+            f".mpfr_first = {'nullptr' if two_inputs else f.mpfr}, "
+            f".mpfr_second = {'nullptr' if two_inputs else f.mpfr_b},\n"
+            f" .domain = {cpp_domain(f.domain)}, .domain_b = {cpp_domain(f.domain_b or f.domain)},\n"
+            f" .peers = {{{peers}}}}},\n")
+    return "".join(out)
+
+
 def reference_lambda(f, type_name):
     return f"[]({type_name} x) {{ using T = {type_name}; return T({f.formula}); }}"
 
@@ -385,6 +412,7 @@ def main():
         "src/kernels/common/level_blocks.h": level_blocks_h(),
         "include/vecmath_records.h": records_header(),
         "tools/catalog/catalog_rows.inc": catalog_rows(),
+        "tools/catalog/pair_rows.inc": pair_rows(),
         "tests/support/functions.h": tests_functions_h(),
     }
     for path, text in outputs.items():

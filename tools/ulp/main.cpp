@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "measure.h"
+#include "pairs.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ struct Options {
     bool flush = false;
     Reference reference = Reference::libm_double;
     std::string json;
+    // --pairs: the functions of two inputs or two results named (or all) instead.
+    bool pairs = false;
+    uint64_t pair_count = 0;
+    std::vector<const PairFunction*> pair_functions;
 };
 
 void usage() {
@@ -40,19 +45,25 @@ void usage() {
         "--sample N: special values, binade edges, thresholds and N random patterns (fixed seed).\n"
         "--flush: the library under the flush mode (subnormal inputs and results read as zeros),\n"
         "         without peers.\n"
+        "--pairs N: the functions of two inputs (all, or those named) over the special pairs and N\n"
+        "         random pairs (log-uniform over the finite floats and the hard regions), and\n"
+        "         those of two results over N random inputs or, with --exhaustive, all 2^32;\n"
+        "         MPFR reference unless --reference libm.\n"
         "Exit status: 0 every level within its bound, 1 a level out of bound, 2 bad arguments.");
 }
 
 Options parse(int argc, char** argv) {
     Options o;
-    o.functions = parse_functions(kTool, "all");
+    o.functions = parse_functions(kTool, "all", &o.pair_functions);
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&]() -> std::string_view {
             if (i + 1 >= argc) bad_argument(kTool, "missing value for option", arg);
             return argv[++i];
         };
-        if (arg == "--function") o.functions = parse_functions(kTool, value());
+        if (arg == "--function") o.functions = parse_functions(kTool, value(), &o.pair_functions);
+        else if (arg == "--pairs") o.pairs = true, o.pair_count = parse_count(kTool, arg, value()),
+                                   o.reference = Reference::mpfr;
         else if (arg == "--level") o.levels = parse_levels(kTool, value());
         else if (arg == "--sample") o.random = parse_count(kTool, arg, value()), o.exhaustive = false;
         else if (arg == "--exhaustive") o.exhaustive = true;
@@ -229,8 +240,28 @@ bool write_json(const std::string& path, const Options& o, const std::vector<Mea
 
 }  // namespace
 
+// The functions of two inputs or two results (--pairs).
+int measure_pairs(const Options& o) {
+    std::printf("pairs: %llu random pairs (two results: %s), %s reference, %u thread(s), %s\n",
+                static_cast<unsigned long long>(o.pair_count),
+                o.exhaustive ? "every input" : "as many random inputs",
+                o.reference == Reference::mpfr ? "MPFR" : "glibc double", o.threads, cpu_model().c_str());
+    std::printf("%-9s %-17s %12s %10s  %-32s %10s %8s %8s %8s %8s  %s\n", "function", "variant", "inputs",
+                "max ulp", "worst input", "max rel", "special", "status", "stride", "flags", "result");
+    bool all_pass = true;
+    for (const PairFunction* f : o.pair_functions) {
+        PairOptions p{o.levels, o.pair_count, o.threads, o.reference, o.peers};
+        if (f->shape == Shape::two_results && o.exhaustive) p.pairs = 0;
+        all_pass = measure_pair_function(*f, p) && all_pass;
+    }
+    std::printf("%s\n", all_pass ? "every measured level is within its bound"
+                                 : "FAILED: a level exceeds its bound or mismatches");
+    return all_pass ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
+    if (o.pairs) return measure_pairs(o);
     std::printf("%s mode, %s reference, %s subnormals, %u thread(s), %s\n",
                 o.exhaustive ? "exhaustive (2^32 inputs)" : "sample", o.reference == Reference::mpfr ? "MPFR" : "glibc double",
                 o.flush ? "flushed" : "IEEE", o.exhaustive ? o.threads : 1u, cpu_model().c_str());
