@@ -398,14 +398,14 @@ FUNCTIONS = [
              numpy="np.log1p(x)", numexpr="log1p(x)"),
     # The further functions of two inputs or two results. atan2 takes y in its first array and x
     # in its second, as C's atan2(y, x); in the formulas x is the first input and y the second.
-    Function("pow", "x^y", each((32, 8), (32, 8), (32, 8)), PER_LEVEL, "std::pow(x, y)",
+    Function("pow", "x^y", each((8, 8), (8, 8), (8, 8)), PER_LEVEL, "std::pow(x, y)",
              "mpfr_pow", "pow_status", Domain(1e-3, 1e3, log=True), shape=TWO_INPUTS,
              domain_b=Domain(-20.0, 20.0),
              peers=[libmvec("_ZGVdN8vv_powf")] + sleef_classes("pow", "u10"),
              numpy="np.power(x, y)"),
     Function("atan2", "arctangent of a/b, in the quadrant of (b, a)", each((16, 8), (16, 8), (16, 8)),
-             PER_LEVEL, "std::atan2(x, y)", "mpfr_atan2", "no_status", SIGNED_LOG,
-             shape=TWO_INPUTS, domain_b=SIGNED_LOG,
+             PER_LEVEL, "std::atan2(x, y)", "mpfr_atan2", "no_status", Domain(-10.0, 10.0),
+             shape=TWO_INPUTS, domain_b=Domain(-10.0, 10.0),
              peers=[libmvec("_ZGVdN8vv_atan2f")] + sleef_classes("atan2", "u10", "u35"),
              numpy="np.arctan2(x, y)"),
     Function("hypot", "sqrt(x^2 + y^2), without spurious overflow or underflow",

@@ -48,7 +48,7 @@ inline constexpr Blocks kLevelBlocks[39][3] = {
     {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // expm1
     {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // log2
     {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // log1p
-    {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // pow
+    {{.unit = 8, .strided = 8}, {.unit = 8, .strided = 8}, {.unit = 8, .strided = 8}},  // pow
     {{.unit = 16, .strided = 8}, {.unit = 16, .strided = 8}, {.unit = 16, .strided = 8}},  // atan2
     {{.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}, {.unit = 32, .strided = 8}},  // hypot
     {{.unit = 16, .strided = 8}, {.unit = 16, .strided = 8}, {.unit = 16, .strided = 8}},  // sincos
