@@ -201,7 +201,6 @@ struct pow_a0 {
 struct pow_a2 {
     static constexpr float one = 0x1p+0f;
     static constexpr float S = 0x1.8p+23f;  // 1.5 * 2^23
-    static constexpr float tiny = 0x1p-60f;  // |y| is raised to it: y log2 x then stays normal
     static constexpr float t_max = 0x1.f4p+6f;  // t is held within [-t_max, t_max]: k then too
     // log2(1+f)/f on f in [-0.2949, 0.4102] (relative error 2^-19.7);
     // p[i] multiplies the i-th power

@@ -258,7 +258,7 @@ TEST(Pow, AnnexFSpecialValues) {
         // Zeros: poles for y < 0 with divide-by-zero, odd integers keep the sign.
         {0.0f, -3.0f, kInf, 2, kDivide}, {-0.0f, -3.0f, -kInf, 2, kDivide},
         {-0.0f, -2.0f, kInf, 2, kDivide}, {-0.0f, -0.5f, kInf, 2, kDivide},
-        {0.0f, -kInf, kInf, 2, kDivide}, {-0.0f, -kInf, kInf, 2, kDivide},
+        {0.0f, -kInf, kInf, 0, 0}, {-0.0f, -kInf, kInf, 0, 0},
         {0.0f, 3.0f, 0.0f, 0, 0}, {-0.0f, 3.0f, -0.0f, 0, 0}, {-0.0f, 2.0f, 0.0f, 0, 0},
         {-0.0f, 0.5f, 0.0f, 0, 0}, {-0.0f, kInf, 0.0f, 0, 0},
         // Infinite x.
@@ -278,6 +278,8 @@ TEST(Pow, AnnexFSpecialValues) {
         {2.0f, -140.0f, 0x1p-140f, 0, 0}, {0.5f, 149.0f, tiny, 0, 0},
         {tiny, 1.0f, tiny, 0, 0}, {tiny, 0.5f, std::sqrt(tiny), 0, 0},
         {2.0f, 127.0f, 0x1p127f, 0, 0},
+        // A huge y: the product y log2 x in single precision must not raise overflow on its own.
+        {0x1p-126f, 3e38f, 0.0f, 4, kUnderflow}, {0.5f, -3e38f, kInf, 3, kOverflow},
     });
 }
 
@@ -327,6 +329,9 @@ TEST(Atan2, AnnexFSpecialValues) {
         // Results in the subnormal range and below: underflow, status 4.
         {0x1p-100f, 0x1p30f, 0x1p-130f, 4, kUnderflow}, {1e-30f, 1e20f, 0.0f, 4, kUnderflow}, {-0x1p-149f, 1.0f, -0x1p-149f, 4, kUnderflow},
         {0x1p-149f, 4.0f, 0.0f, 4, kUnderflow}, {1e-30f, -1e20f, pi, 0, 0},
+        // A quotient of the magnitudes below the normal range beside pi/2 or pi: no underflow.
+        {1.0f, 0x1p-149f, half_pi, 0, 0}, {0x1p100f, -0x1p-30f, half_pi, 0, 0},
+        {-0x1.18bf4p-131f, -0x1.413ac2p-5f, -pi, 0, 0},
         // Both subnormal: the angle of the point all the same.
         {0x1p-140f, 0x1p-140f, quarter_pi, 0, 0}, {0x1p-149f, -0x1p-149f, three_quarters, 0, 0},
     });

@@ -95,7 +95,6 @@ fp, fp_error = fpminimax("log2(1+x)/x", list(range(7)), "single", repr(float(F_L
 fq, fq_error = fpminimax("2^x", [1, 2, 3], "single", "-1/2", "1/2", fixed="1")
 fast.scalar("float", "one", 1.0)
 fast.scalar("float", "S", single(mpf(3) * 2 ** 22), "1.5 * 2^23")
-fast.scalar("float", "tiny", 2.0 ** -60, "|y| is raised to it: y log2 x then stays normal")
 fast.scalar("float", "t_max", 125.0, "t is held within [-t_max, t_max]: k then too")
 fast.coefficients("float", "p", fp, f"log2(1+f)/f on f in [{float(F_LO):.4f}, {float(F_HI):.4f}] (relative error 2^{math.log2(fp_error):.1f})")
 fast.coefficients("float", "c", [1.0] + fq, f"2^r on |r| <= 1/2 (relative error 2^{math.log2(fq_error):.1f})")

@@ -119,6 +119,7 @@ struct Reference2 {
     double exact;
     bool pole;  // infinite from finite inputs
     bool nan;
+    bool inexact;  // the true value is not a float (a double reference: not this double)
 };
 
 class Referee {
@@ -132,8 +133,22 @@ public:
         if (kind_ == Reference::libm_double) return classify(f_.reference(x, y), x, y);
         mpfr_set_flt(x_, x, MPFR_RNDN);
         mpfr_set_flt(y_, y, MPFR_RNDN);
-        f_.mpfr2(r_, x_, y_, MPFR_RNDN);
-        return classify(mpfr_get_d(r_, MPFR_RNDN), x, y);
+        mpfr_clear_flags();
+        const int rounded_at_80_bits = f_.mpfr2(r_, x_, y_, MPFR_RNDN);
+        const bool finite_inputs = std::isfinite(x) && std::isfinite(y);
+        // pow reaches 2^(2^135), beyond MPFR's exponent range and far beyond the doubles: such a
+        // value, infinite or zero there, is kept as the largest or the smallest double, so that it
+        // counts as an overflow or an underflow of the float, not as a pole or an exact zero.
+        // A pole is what MPFR flags as a division by zero.
+        double v = mpfr_get_d(r_, MPFR_RNDN);
+        if (mpfr_overflow_p() || (mpfr_number_p(r_) && std::isinf(v))) v = std::copysign(DBL_MAX, v);
+        if (mpfr_underflow_p() || (mpfr_regular_p(r_) && v == 0.0)) v = std::copysign(DBL_TRUE_MIN, v);
+        // Whether the float is the true value: MPFR's own value may already be rounded onto it
+        // (atan2(2^-149, 1) = 2^-149 - 2^-447/3 is 2^-149 at 80 bits), which its ternary value tells.
+        const bool inexact = rounded_at_80_bits != 0 ||
+                             (mpfr_number_p(r_) && mpfr_cmp_d(r_, mpfr_get_flt(r_, MPFR_RNDN)) != 0);
+        return {v, finite_inputs && mpfr_divby0_p() != 0, finite_inputs && mpfr_nan_p(r_) != 0,
+                inexact || mpfr_overflow_p() || mpfr_underflow_p()};
     }
     // The first or second result of a function of two results.
     double of(float x, bool second) {
@@ -146,7 +161,8 @@ public:
 private:
     static Reference2 classify(double v, float x, float y) {
         const bool finite_inputs = std::isfinite(x) && std::isfinite(y);
-        return {v, finite_inputs && std::isinf(v), finite_inputs && std::isnan(v)};
+        return {v, finite_inputs && std::isinf(v), finite_inputs && std::isnan(v),
+                std::isfinite(v) && static_cast<double>(static_cast<float>(v)) != v};
     }
     const PairFunction& f_;
     Reference kind_;
@@ -172,7 +188,7 @@ uint32_t expected_flags(const Reference2& ref, float rounded, float x, float y) 
         f |= 0x01;
     if (ref.pole) f |= 0x04;
     if (std::isfinite(ref.exact) && std::isinf(rounded)) f |= 0x08 | 0x20;
-    if (std::isfinite(ref.exact) && std::fabs(rounded) < FLT_MIN && static_cast<double>(rounded) != ref.exact)
+    if (std::isfinite(ref.exact) && std::fabs(rounded) < FLT_MIN && ref.inexact)
         f |= 0x10;
     return f & kCheckedFlags;
 }

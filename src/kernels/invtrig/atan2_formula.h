@@ -63,13 +63,22 @@ struct Atan2Parts {
     __m256 y_sign;
 };
 
-// Special lanes get y = x = 1, which every formula finishes without a flag.
+// Special lanes get y = x = 1, which every formula finishes without a flag. Where |y| > |x| or
+// x < 0 the quotient goes beside pi/2 or pi, and one below 2^-64 changes no result there: the
+// smaller magnitude is raised to 2^-64 times the larger (on the pattern, so that no product can
+// underflow), and the quotient then never leaves the normal range, which would raise underflow
+// for a result of about pi/2 or pi.
 inline Atan2Parts atan2_parts(__m256 y, __m256 x) {
     const __m256 special = atan2_special_lanes(y, x);
     const __m256 ay = select(special, magnitude(y), splat(tables::atan2_lanes::one));
     const __m256 ax = select(special, magnitude(x), splat(tables::atan2_lanes::one));
-    return {_mm256_min_ps(ax, ay), _mm256_max_ps(ax, ay), _mm256_cmp_ps(ay, ax, _CMP_GT_OQ),
-            sign_of(x), sign_of(y)};
+    const __m256 larger = _mm256_max_ps(ax, ay), swapped = _mm256_cmp_ps(ay, ax, _CMP_GT_OQ);
+    const __m256i floor = _mm256_max_epi32(_mm256_sub_epi32(as_int(larger), splat(64 << 23)),
+                                           _mm256_setzero_si256());
+    const __m256 raised = as_float(_mm256_max_epi32(as_int(_mm256_min_ps(ax, ay)), floor));
+    const __m256 beside_a_turn = _mm256_or_ps(swapped, as_float(_mm256_srai_epi32(as_int(x), 31)));
+    return {select(beside_a_turn, _mm256_min_ps(ax, ay), raised), larger, swapped, sign_of(x),
+            sign_of(y)};
 }
 
 // The single-precision levels' ending: base + (+-A) with base as head + tail, where the tail and

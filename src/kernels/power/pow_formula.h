@@ -148,6 +148,10 @@ inline int32_t complete_pow(float x, float y, float* out) {
     const bool y_odd = y_integer && std::fabs(dy) < K::two_24 && (static_cast<int64_t>(dy) & 1);
     const bool negative = std::signbit(x) && y_odd;  // the sign of the result
     if (ax == 0.0) {
+        if (std::isinf(dy)) {  // exact and without an exception: +inf for y = -inf, +0 for +inf
+            *out = dy < 0.0 ? INFINITY : 0.0f;
+            return kStatusOk;
+        }
         if (dy < 0.0) {  // a pole: +-inf, raising divide-by-zero
             *out = pole(negative ? -1.0 : 1.0, 0.0);
             return kStatusSingularity;
@@ -289,9 +293,10 @@ struct PowFast : PowLanes<false> {
         using K = tables::pow_a2;
         using R = tables::pow_rows;
         const FormulaArguments a = formula_arguments(x, y);
-        // |y| at least 2^-60: y log2 x stays normal or zero, and rounds 2^t to 1 as before.
-        const __m256 yh = with_sign_of(
-            a.y, as_float(_mm256_max_epi32(as_int(magnitude(a.y)), as_int(splat(K::tiny)))));
+        // |y| held within [2^-60, 2^64]: y log2 x stays normal or zero (2^t rounds to 1 as
+        // before) and cannot overflow, and the lanes beyond 2^64, whose |t| exceeds 2^41 unless
+        // x = 1 (t = 0 all the same), are special lanes anyway.
+        const __m256 yh = with_sign_of(a.y, held_magnitude(a.y));
         const ExponentMantissa s = split_exponent_mantissa(a.x, R::offset, R::mantissa_mask, K::one);
         const __m256 f = s.f;
         const __m256 p =
