@@ -823,7 +823,7 @@ static const struct {
     {"cbrt", "fast",
      "Cube root, elementwise on float32, at the fast level: relative error at most 2^-11.\n"
      "\n"
-     "Largest error over all 2^32 inputs: 2^-15.2 relative, at x = 4.84891308e-38 (measured on AMD EPYC).\n"
+     "Not measured over all inputs yet.\n"
      "This level runs the balanced level's kernel.\n"
      "\n"
      "Domain: -inf to +inf, and NaN (which gives NaN).\n"
@@ -882,7 +882,7 @@ static const struct {
     {"invcbrt", "fast",
      "1/cbrt(x), elementwise on float32, at the fast level: relative error at most 2^-11.\n"
      "\n"
-     "Largest error over all 2^32 inputs: 2^-14.2 relative, at x = 1.21222687e-38 (measured on AMD EPYC).\n"
+     "Not measured over all inputs yet.\n"
      "This level runs the balanced level's kernel.\n"
      "\n"
      "Domain: -inf to -1.40129846e-45; 1.40129846e-45 to +inf, and NaN (which gives NaN).\n"
@@ -1272,7 +1272,7 @@ static const struct {
     {"tan", "fast",
      "Tangent (radians), elementwise on float32, at the fast level: relative error at most 2^-11.\n"
      "\n"
-     "Largest error over all 2^32 inputs: 2^-11.3 relative, at x = -48039.6641 (measured on AMD EPYC).\n"
+     "Not measured over all inputs yet.\n"
      "This level runs the balanced level's kernel.\n"
      "\n"
      "Domain: -3.40282347e+38 to 3.40282347e+38, and NaN (which gives NaN).\n"

@@ -119,6 +119,15 @@ def accuracy_table(fn, description, run):
         lines += ["", f"Exception: the {LEVEL_NAMES[e['level']]} level is held to {e['bound']:g} "
                       f"{'relative error' if e['level'] == 2 else 'ULP'} for "
                       f"{e['lo']:.9g} <= x <= {e['hi']:.9g}: {e['reason']}."]
+    # A level that runs another level's kernel gives that level's results: a measurement that says
+    # otherwise was taken before the level changed kernel.
+    stale = [level for level, owner in enumerate(description["kernel_of"])
+             if owner != level and level in variants and owner in variants
+             and variants[level]["worst_input_bits"] != variants[owner]["worst_input_bits"]]
+    for level in stale:
+        lines += ["", f"**The {LEVEL_NAMES[level]} level's measurement predates its present kernel** "
+                      f"(it now runs the {LEVEL_NAMES[description['kernel_of'][level]]} kernel, whose "
+                      f"row applies): re-take it with `tools/report.sh --exhaustive {fn}`."]
     if exception_keys(entry["exceptions"], float) != exception_keys(description["exceptions"], float_of):
         lines += ["", "**The measurement predates the catalog's present bounds for this function** (its "
                       "exception intervals differ): re-take it with "

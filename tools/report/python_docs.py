@@ -107,7 +107,14 @@ def main(root, describe_tool, check):
         cpu, variants = runs.get(name, ("", {}))
         for level in (1, 0, 2):
             if level in fn["levels"]:
-                text = docstring(name, definition.replace("\\|", "|"), fn, level, variants.get(level), cpu)
+                # A level now served by another level's kernel has no measurement of its own until
+                # it is re-taken (it gives the owner's results then).
+                owner = fn["kernel_of"][level]
+                variant = variants.get(level)
+                if variant and owner != level and variants.get(owner) and \
+                        variant["worst_input_bits"] != variants[owner]["worst_input_bits"]:
+                    variant = None
+                text = docstring(name, definition.replace("\\|", "|"), fn, level, variant, cpu)
                 out.append(f'    {{"{name}", "{LEVELS[level][0]}",\n{c_string(text)}}},')
     out += ["};", ""]
     text = "\n".join(out)
