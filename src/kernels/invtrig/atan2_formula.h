@@ -138,25 +138,19 @@ struct Atan2Accurate : Atan2Lanes {
 
 // ---- balanced and fast ------------------------------------------------------------------------
 
-struct Atan2Balanced : Atan2Lanes {
+// The atan kernels' polynomial of the level (its table K, its coefficients C) on the quotient.
+template <class K, const auto& C>
+struct Atan2Single : Atan2Lanes {
     static __m256 eval(__m256 y, __m256 x) {
-        using K = tables::atan_a0;
         const Atan2Parts p = atan2_parts(y, x);
         const __m256 a = _mm256_div_ps(p.smaller, p.larger);
         const __m256 u = _mm256_fmadd_ps(a, a, splat(K::square_floor));
-        return atan2_turn(p, _mm256_fmadd_ps(a, _mm256_mul_ps(u, horner<1>(K::e, u)), a));
+        return atan2_turn(p, _mm256_fmadd_ps(a, _mm256_mul_ps(u, horner<1>(C, u)), a));
     }
 };
 
-struct Atan2Fast : Atan2Lanes {
-    static __m256 eval(__m256 y, __m256 x) {
-        using K = tables::atan_a2;
-        const Atan2Parts p = atan2_parts(y, x);
-        const __m256 a = _mm256_div_ps(p.smaller, p.larger);
-        const __m256 u = _mm256_fmadd_ps(a, a, splat(K::square_floor));
-        return atan2_turn(p, _mm256_fmadd_ps(a, _mm256_mul_ps(u, horner<1>(K::d, u)), a));
-    }
-};
+using Atan2Balanced = Atan2Single<tables::atan_a0, tables::atan_a0::e>;
+using Atan2Fast = Atan2Single<tables::atan_a2, tables::atan_a2::d>;
 
 // ---- the scalar routine ---------------------------------------------------------------------
 
